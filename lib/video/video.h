@@ -1,0 +1,114 @@
+// VID, VGA, BIOS, WIN: the video record, screen writing, windows, the screen stack and the
+// screen effects. Every screen operation refreshes the record from the BIOS data area
+// first; cells go straight into video memory at VSEG:PAGEOFS.
+#pragma once
+#include "pc/types.h"
+
+// ---- video record
+struct VIDEO_REC {
+    u16 _unused0;
+    u16 XPOS;  // text cursor column (window-relative while a window is active)
+    u16 YPOS;  // text cursor row
+    u8 ATTR;
+    u8 MODE;
+    u8 COLS;
+    u16 REGENSIZE;
+    u16 PAGEOFS;
+    u8 ROWS;
+    u8 PAGE;
+    u16 CRTPORT;
+    u16 CRTMODE;
+    u16 VSEG;
+    u16 OPTIONS;  // bit 0 FF clears, bit 1 LF moves down, bit 2 CR to start, bit 3 cursor
+    u8 NOSCROLL;
+    u8 SNOWCHECK;
+    u8 _unused1;
+    u8 VIRTUAL;
+    u16 VIRTSEG;
+};
+extern VIDEO_REC VIDEO;
+
+extern u8 BLINKBIT;
+extern u8 LASTYPOS;
+extern u8 SAVELASTYPOS;
+extern u8 DVFLAG;
+extern u16 DVOFS, DVSEG;
+extern u8 SAVEDROWS, SAVEDMODE;
+
+void GET_VINFO();
+void INITVID();
+void SAVEVIDEO();
+void RESTOREVIDEO();
+void SETVROWS(u16 rows);
+void VGA_BORDER(u16 colour);
+void VGA_25_LINES();
+void VGA_28_LINES();
+void VGA_43_LINES();
+void VGA_50_LINES();
+void BGOTOXY();
+void BGETXY();
+void BHIDECURSOR();
+
+// ---- screen writing
+constexpr int MEMBUF_CELLS = 140;
+// 140 cells, 7 more for a TAB after the 139th, and the terminating zero cell.
+extern u8 MEMBUF[(MEMBUF_CELLS + 8) * 2];
+#ifdef ULV_VRK
+extern u8 WINDOWS_PROC;
+#endif
+
+void W2VRAM(u16 x, u16 y, const u8* cells);
+void WRTSTR(const char* text);
+void FWRTSTR(u16 segment, u16 offset, u16 count);
+void WRTSTRXY(const char* text, u16 x, u16 y);
+void FWRTSTRXY(u16 segment, u16 offset, u16 count, u16 x, u16 y);
+void WRTSTRXY_SHADOW(const char* text, u16 x, u16 y);
+void WINCLREOL();
+void WINCLRTOENDOFSCRN();
+
+// ---- screen stack
+struct SCRNENTRY {
+    u8 column, row, attribute;
+    u16 segment;
+    u16 bytes;
+};
+struct SCRNSTACK_REC {
+    SCRNENTRY entries[31];
+    u16 count;
+    u8 overflow;
+    u16 LASTPUSHSEG;
+};
+extern SCRNSTACK_REC SCRNSTACK;
+extern u16& LASTPUSHSEG;
+
+pc::Far PUSHSCRN();
+void POPSCRN();
+
+// ---- windows
+struct WINDOW_REC {
+    u8 ACTIVE, TOP, LEFT, BOTTOM, RIGHT, WINROW;
+};
+extern WINDOW_REC WINDOW;
+
+void WININIT();
+void WINDOW_(u16 active, u16 top, u16 left, u16 bottom, u16 right);
+void WINDOWON();
+void WINDOWOFF();
+void WINDOWCLOSE();
+void WINGOTOXY(u16 x, u16 y);
+void WINHOME();
+void RANGECHECK_XPOS();
+void WINCLS();
+void WINFLS(u16 ch, u16 attr);
+void WINSCRLUP();
+void WINSCRLDN();
+
+// ---- effects
+extern char TAGLIN[141];
+
+void REVATTR();
+u16 COLORTOMONO(u16 attr);
+void VIDCURTAIN(u16 ch, u16 attr);
+void SHADOWBOTTOM(u16 x, u16 y, const u8* cells);
+u16 GETWORDFROMSCREEN(u16 x, u16 y, const char* text);
+void READLINE(u16 row, u16 wholeline);

@@ -1,0 +1,118 @@
+// The DOS kernel of the virtual PC: the int 21h services the library uses.
+//
+// Each service is one function that returns what the caller reads at register level: the
+// carry flag and AX (and BX, CX, DX where the service returns them). On failure (cf set) AX
+// holds the DOS extended error code, which function 59h reports until the next failure.
+// Names and buffers are host pointers: the caller's data segment is ordinary memory.
+//
+// Drives: A: is a floppy drive without a disk, C: the directory the program started in,
+// Z: the host root. Names may use '\' or '/', may be relative (with ..) or absolute host
+// paths, and are matched case-insensitively (an exact match wins).
+#pragma once
+#include "pc/types.h"
+
+namespace pc::dos {
+
+// DOS extended error codes.
+enum class Err : u16 {
+    None = 0,
+    BadFunction = 1,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyFiles = 4,
+    AccessDenied = 5,
+    BadHandle = 6,
+    McbDestroyed = 7,
+    NoMemory = 8,
+    BadBlock = 9,
+    BadEnvironment = 10,
+    BadFormat = 11,
+    BadAccess = 12,
+    BadData = 13,
+    BadDrive = 15,
+    CurrentDir = 16,
+    NotSameDevice = 17,
+    NoMoreFiles = 18,
+    WriteProtect = 19,  // 19 + critical-error code 0..12
+    UnknownUnit = 20,
+    DriveNotReady = 21,
+    UnknownCommand = 22,
+    CrcError = 23,
+    BadLength = 24,
+    SeekError = 25,
+    UnknownMedia = 26,
+    SectorNotFound = 27,
+    OutOfPaper = 28,
+    WriteFault = 29,
+    ReadFault = 30,
+    GeneralFailure = 31,
+    SharingViolation = 32,
+    LockViolation = 33,
+    BadDiskChange = 34,
+    FileExists = 80,
+};
+
+struct Res {
+    bool cf = false;
+    u16 ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+// Number of handles in a process's table; 0..4 are predefined (stdin, stdout, stderr,
+// aux, prn).
+constexpr int MAX_HANDLES = 20;
+
+struct ConIn {
+    bool avail = false;  // ZF clear: a character was taken
+    u8 ch = 0;
+};
+ConIn direct_console_input();                        // 06h, DL = FFh
+Res flush_buffers();                                 // 0Dh
+Res select_drive(u8 drive);                          // 0Eh: AL = number of drive letters
+Res current_drive();                                 // 19h: AL = drive, 0 = A
+void set_dta(u8* dta);                               // 1Ah
+u8* get_dta();                                       // 2Fh
+Res desq_presence(u16 cx, u16 dx);                   // 2B01h: AL = FFh when nothing answers
+Res version();                                       // 30h: AL major, AH minor
+Res mkdir(const char* path);                         // 39h
+Res chdir(const char* path);                         // 3Bh
+Res create(const char* path, u16 attr);              // 3Ch: AX handle
+Res open(const char* path, u8 mode);                 // 3Dh: AX handle
+Res close(u16 handle);                               // 3Eh
+Res read(u16 handle, void* buf, u16 count);          // 3Fh: AX bytes read
+Res write(u16 handle, const void* buf, u16 count);   // 40h: AX bytes written
+Res unlink(const char* path);                        // 41h
+Res seek(u16 handle, u8 origin, u16 hi, u16 lo);     // 42h: DX:AX new position
+Res ioctl_is_remote(u8 drive);                       // 4409h, BL = drive (0 default, 1 = A)
+Res dup(u16 handle);                                 // 45h: AX new handle
+Res getcwd(u8 drive, char* buf);                     // 47h: DL drive (0 default), 64 bytes
+Res alloc(u16 paras);                                // 48h: AX segment; BX largest on failure
+Res free(u16 seg);                                   // 49h
+Res resize(u16 seg, u16 paras);                      // 4Ah: BX largest on failure
+Res find_first(const char* pattern, u16 attr);       // 4Eh: fills the DTA
+Res find_next();                                     // 4Fh
+Res rename(const char* from, const char* to);        // 56h
+Res get_strategy();                                  // 5800h: AX strategy
+Res set_strategy(u16 strategy);                      // 5801h: 0 first, 1 best, 2 last fit
+Res ext_error();                                     // 59h: AX code, BH class, BL action, CH locus
+Res create_temp(char* path, u16 attr);               // 5Ah: name written after path; AX handle
+void set_vector(u8 n, Far addr);                     // 25h
+Far get_vector(u8 n);                                // 35h
+[[noreturn]] void terminate(u8 code);                // 4Ch: through pc::shutdown
+
+// Critical errors. The kernel raises int 24h for device errors with the registers DOS
+// passes (AH: bit 0 write, bits 1-2 area, bit 7 clear for a disk; AL drive; DI low byte the
+// error code 0..15) and acts on the answer in AL: 0 ignore, 1 retry, 2 abort, 3 fail.
+// A failed call reports the extended error 19 + code.
+enum class CritAnswer : u8 { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+CritAnswer critical_error(bool write, u8 drive, u8 code);
+// For tests: the next file operation meets a device error with this critical code.
+void inject_device_error(u8 code);
+
+// Kernel lifecycle (called by pc::init and pc::shutdown).
+void dos_init();
+void dos_shutdown();  // flushes and closes every open file
+
+// The host file descriptor behind a DOS handle, or -1.
+int host_fd(u16 handle);
+
+}  // namespace pc::dos

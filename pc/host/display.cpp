@@ -1,0 +1,14 @@
+// Placeholder host display: headless.
+#include "pc/con.h"
+#include "pc/hooks.h"
+
+namespace pc::host {
+void display_attach() {}
+void display_detach() {}
+}  // namespace pc::host
+
+namespace pc::con {
+bool attached(int) { return false; }
+void write(const u8*, u16) {}
+u16 read(u8*, u16) { return 0; }
+}  // namespace pc::con

@@ -1,0 +1,6 @@
+// Placeholder interrupt controller, timer and default handlers.
+#include "pc/hooks.h"
+
+namespace pc {
+void irq_init() {}
+}  // namespace pc

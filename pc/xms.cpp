@@ -1,0 +1,6 @@
+// Placeholder XMS driver: none installed.
+#include "pc/hooks.h"
+
+namespace pc {
+void xms_init() {}
+}  // namespace pc
