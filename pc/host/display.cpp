@@ -12,3 +12,9 @@ bool attached(int) { return false; }
 void write(const u8*, u16) {}
 u16 read(u8*, u16) { return 0; }
 }  // namespace pc::con
+
+namespace pc::host {
+bool display_active() { return false; }
+void display_poll() {}
+void display_flush() {}
+}  // namespace pc::host
