@@ -105,12 +105,16 @@ Far get_vector(u8 n);                                // 35h
 // A failed call reports the extended error 19 + code.
 enum class CritAnswer : u8 { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
 CritAnswer critical_error(bool write, u8 drive, u8 code);
-// For tests: the next file operation meets a device error with this critical code.
+// For tests: the next file operation meets a device error with this critical code
+// (raised by the kernel through critical_error).
 void inject_device_error(u8 code);
 
 // Kernel lifecycle (called by pc::init and pc::shutdown).
 void dos_init();
 void dos_shutdown();  // flushes and closes every open file
+
+// Writes every buffered file to the host (before the program waits for input, say).
+void flush_all();
 
 // The host file descriptor behind a DOS handle, or -1.
 int host_fd(u16 handle);

@@ -48,5 +48,7 @@ void terminate(u8 code) { pc::shutdown(code); }
 void dos_init() {}
 void dos_shutdown() {}
 int host_fd(u16 h) { return h < 3 ? h : -1; }
+void inject_device_error(u8) {}
+void flush_all() {}
 
 }  // namespace pc::dos

@@ -10,7 +10,6 @@ void display_detach() {}
 namespace pc::con {
 bool attached(int) { return false; }
 void write(const u8*, u16) {}
-u16 read(u8*, u16) { return 0; }
 }  // namespace pc::con
 
 namespace pc::host {
