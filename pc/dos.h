@@ -119,4 +119,8 @@ void flush_all();
 // The host file descriptor behind a DOS handle, or -1.
 int host_fd(u16 handle);
 
+// True when two open handles stand for the same host file (one device and inode), whatever
+// the names they were opened by.
+bool same_file(u16 a, u16 b);
+
 }  // namespace pc::dos

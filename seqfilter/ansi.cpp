@@ -1,0 +1,216 @@
+// ANSI stage: ESC, "[", digits and ";" and a small set of final letters, carried out on the
+// view window. Everything else is handed back as text.
+#include <cstring>
+
+#include "lib/str/num.h"
+#include "lib/video/video.h"
+#include "seqfilter/seqfilter.h"
+
+ANSI_SEQ_REC ANSI_SEQ;
+u8 ANSI_SAVEDX, ANSI_SAVEDY;
+u8 ANSI_FG, ANSI_BG;
+u8 ANSI_BOLD, ANSI_BLINK;
+const u8 ANSI_COLOUR_MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+u16 ANSI_CONTEXT1, ANSI_CONTEXT2;
+
+namespace {
+
+constexpr u8 ESC = 0x1B;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The count of the four movements: the last parameter present, 1 when it is 0.
+u16 move_count() {
+    u8 p = ANSI_SEQ.P1;
+    switch (ANSI_SEQ.C) {
+        case 1:
+            p = ANSI_SEQ.P2;
+            break;
+        case 2:
+            p = ANSI_SEQ.P3;
+            break;
+        case 3:
+            p = ANSI_SEQ.P4;
+            break;
+        default:
+            break;
+    }
+    return p ? p : 1;
+}
+
+void apply_attribute(u8 p, u16 position) {
+    if (p == 0) {
+        ANSI_FG = 7;
+        ANSI_BG = 0;
+        ANSI_BOLD = 0;
+        ANSI_BLINK = 0;
+    } else if (p == 1) {
+        ANSI_BOLD = 1;
+    } else if (p == 2) {
+        if (position < 2) ANSI_BOLD = 0;
+    } else if (p == 5) {
+        ANSI_BLINK = 1;
+    } else if (p >= 30 && p <= 37) {
+        ANSI_FG = u8(p - 30);
+    } else if (p >= 40 && p <= 47) {
+        ANSI_BG = u8(p - 40);
+    }
+    // 38, 39 and every other value: no effect.
+}
+
+void set_attributes() {
+    const u8 params[4] = {ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4};
+    for (u16 i = 0; i <= ANSI_SEQ.C && i < 4; i++) apply_attribute(params[i], i);
+    u8 a = u8(ANSI_COLOUR_MAP[ANSI_BG & 7] * 16 + ANSI_COLOUR_MAP[ANSI_FG & 7]);
+    if (ANSI_BOLD) a = u8(a + 8);
+    if (ANSI_BLINK) a |= 0x80;
+    VIDEO.ATTR = a;
+}
+
+void cursor_report() {
+    // ESC [ row ; column R: at most 2 + 6 + 1 + 6 + 1 characters and the zero byte.
+    char reply[20];
+    char num[8];
+    u16 n = 0;
+    reply[n++] = char(ESC);
+    reply[n++] = '[';
+    INT2STR(i16(VIDEO.YPOS + 1), num, 10);
+    for (const char* p = num; *p && n < 9; p++) reply[n++] = *p;
+    reply[n++] = ';';
+    INT2STR(i16(VIDEO.XPOS + 1), num, 10);
+    for (const char* p = num; *p && n < 17; p++) reply[n++] = *p;
+    reply[n++] = 'R';
+    reply[n] = 0;
+    ANSI_REPLY(ANSI_CONTEXT1, ANSI_CONTEXT2, reply, n);
+}
+
+// Acts on a final byte other than "m"; returns what is handed on.
+u8 act(u8 c) {
+    switch (c) {
+        case 'A': {
+            u16 n = move_count();
+            VIDEO.YPOS = VIDEO.YPOS > n ? u16(VIDEO.YPOS - n) : 0;
+            WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            return 0;
+        }
+        case 'B': {
+            u32 row = u32(VIDEO.YPOS) + move_count();
+            VIDEO.YPOS = u16(row > VIDEO.ROWS ? VIDEO.ROWS : row);
+            WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            return 0;
+        }
+        case 'C':
+            VIDEO.XPOS = u16(VIDEO.XPOS + move_count());
+            RANGECHECK_XPOS();
+            WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            return 0;
+        case 'D':
+            if (VIDEO.XPOS != 0) {
+                u16 n = move_count();
+                VIDEO.XPOS = VIDEO.XPOS > n ? u16(VIDEO.XPOS - n) : 0;
+                RANGECHECK_XPOS();
+                WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            }
+            return 0;
+        case 'H':
+        case 'f':
+            VIDEO.YPOS = ANSI_SEQ.P1 ? u16(ANSI_SEQ.P1 - 1) : 0;
+            VIDEO.XPOS = ANSI_SEQ.P2 ? u16(ANSI_SEQ.P2 - 1) : 0;
+            RANGECHECK_XPOS();
+            WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            return 0;
+        case 's':
+            ANSI_SAVEDX = u8(VIDEO.XPOS);
+            ANSI_SAVEDY = u8(VIDEO.YPOS);
+            return 0;
+        case 'u':
+            if (ANSI_SAVEDX <= VIDEO.COLS) VIDEO.XPOS = ANSI_SAVEDX;
+            if (ANSI_SAVEDY <= VIDEO.ROWS) VIDEO.YPOS = ANSI_SAVEDY;
+            WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
+            return 0;
+        case 'n':
+            if (ANSI_SEQ.TEXT[0] == '5' || ANSI_SEQ.TEXT[0] == '6') cursor_report();
+            return 0;
+        case 'J':
+            if (ANSI_SEQ.P1 == 0 || ANSI_SEQ.C == 0) WINCLRTOENDOFSCRN();
+            if (ANSI_SEQ.P1 == 2) WINCLS();
+            return 0;
+        case 'K':
+            WINCLREOL();
+            return 0;
+        default:
+            return c;
+    }
+}
+
+}  // namespace
+
+void ANSI_CLEAR() {
+    std::memset(&ANSI_SEQ, 0, sizeof ANSI_SEQ);
+}
+
+void ANSI_REPLY(u16, u16, const char*, u16) {}
+
+void ANSI_PARSE() {
+    ANSI_SEQ.C = 0;
+    const char* t = ANSI_SEQ.TEXT;
+    u16 i = 0;
+    // P1: a leading ";" leaves it 0 and separates it from P2.
+    if (t[i] == ';') {
+        i++;
+    } else if (is_digit(t[i])) {
+        ANSI_SEQ.P1 = u8(t[i++] - '0');
+        if (is_digit(t[i])) {
+            ANSI_SEQ.P1 = u8(ANSI_SEQ.P1 * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            i++;
+        }
+    }
+    // P2 to P4: semicolons before each are skipped; at most two digits each.
+    u8* later[3] = {&ANSI_SEQ.P2, &ANSI_SEQ.P3, &ANSI_SEQ.P4};
+    for (u16 k = 0; k < 3; k++) {
+        while (t[i] == ';') i++;
+        if (!is_digit(t[i])) return;
+        ANSI_SEQ.C = u16(k + 1);
+        u8& p = *later[k];
+        p = u8(t[i++] - '0');
+        if (is_digit(t[i])) {
+            p = u8(p * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            if (k == 2) {
+                // A fifth parameter after a one-digit fourth abandons the whole parse.
+                ANSI_CLEAR();
+                return;
+            }
+            i++;
+        }
+    }
+}
+
+u8 ANSI_FILTER(u8 c) {
+    if (c == ESC) {
+        ANSI_CLEAR();
+        ANSI_SEQ.INSEQ = ESC;
+        return 0;
+    }
+    if (!ANSI_SEQ.INSEQ) return c;
+    if (c == '[') return 0;
+    if (is_digit(char(c)) || c == ';') {
+        // Characters past the room of the text are consumed and dropped.
+        if (ANSI_SEQ.TEXTPOS < ANSI_TEXT_ROOM) {
+            ANSI_SEQ.TEXT[ANSI_SEQ.TEXTPOS++] = char(c);
+        }
+        return 0;
+    }
+    ANSI_PARSE();
+    u8 r = 0;
+    if (c == 'm') {
+        set_attributes();
+    } else {
+        r = act(c);
+    }
+    ANSI_CLEAR();
+    return r;
+}

@@ -1,0 +1,131 @@
+// The filter driver: input and output files, the view window, the prompt, the chunk loop,
+// and each byte through the AVATAR stage, the ANSI stage, the screen and the output file.
+#include "lib/dos/dos.h"
+#include "lib/startup/startup.h"
+#include "lib/str/str.h"
+#include "lib/video/video.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "seqfilter/seqfilter.h"
+
+u16 INHANDLE;
+u16 OUTHANDLE;
+u8 INBUF[INBUF_SIZE];
+u16 INCOUNT;
+const char TOPLINE_TEXT[39] = "[ Top Line ][ Top Line ][ Top Line ][ ";
+
+#define NOTICE "\t\t\t\t\t"
+const char BANNER_TEXT[] =
+    "\r\n\"ANSI/AVATAR Sequence Filter\" an ULVERIN Utility an Ulverin Utility\r\n" NOTICE
+    "Usage: SEQFILTER infile [outfile]\r\n" NOTICE "Shows infile, writes its plain text\r\n" NOTICE
+    "Ctrl-C or Ctrl-Break stops\r\n"
+    "\r\n";
+#undef NOTICE
+const u16 BANNER_LEN = sizeof BANNER_TEXT - 1;
+const char PROMPT_TEXT[38] = "\r\nNo Out File given\r\nView File? (Y/n)";
+
+namespace {
+
+u8 g_outbyte;     // the byte being written to the output
+char g_shown[2];  // the byte being shown, and a zero byte
+
+void write_text(const char* text, u16 count) {
+    FILEWRITE(text, count, 1);
+}
+
+// The output may not be the input itself: creating it would truncate the input before it
+// is read. The name is opened first, without harm, and compared with the input.
+bool output_is_input(const char* name) {
+    u16 probe = FILEOPEN(name, 0);
+    if (!probe) return false;
+    bool same = pc::dos::same_file(INHANDLE, probe);
+    FILECLOSE(probe);
+    return same;
+}
+
+}  // namespace
+
+void SHOW_BANNER() {
+    write_text(BANNER_TEXT, BANNER_LEN);
+}
+
+void OPEN_VIEW_WINDOW() {
+    WININIT();
+    WINDOW_(1, 1, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));
+    WINCLS();
+    WRTSTR(TOPLINE_TEXT);
+}
+
+u16 STOP_REQUESTED() {
+    if (CTRL_C_FLG) return 1;
+    if (CTRLBRKFLG) return 1;
+    return 0;
+}
+
+KEYPOLL POLL_KEY() {
+    if (!pc::bios::peek_key().avail) return KEYPOLL{false, 0};
+    return KEYPOLL{true, pc::bios::read_key()};
+}
+
+u8 FILTER_BYTE(u8 c) {
+    u8 r = ANSI_FILTER(AVATAR_FILTER(c));
+    if (!r) return 0;
+    g_shown[0] = char(r);
+    g_shown[1] = 0;
+    WRTSTR(g_shown);
+    return r;
+}
+
+void PUT_OUT_BYTE(u8 c) {
+    if (!OUTHANDLE || !c) return;
+    g_outbyte = c;
+    FILEWRITE(&g_outbyte, 1, OUTHANDLE);
+}
+
+void FILTER_CHUNK() {
+    for (u16 i = 0; i < INCOUNT; i++) {
+        if (STOP_REQUESTED()) return;
+        PUT_OUT_BYTE(FILTER_BYTE(INBUF[i]));
+    }
+}
+
+void FILTER_FILE() {
+    INHANDLE = FILEOPEN(PARAMP[0], 2);
+    if (!INHANDLE) {
+        SHOW_BANNER();
+        const char* why = DOSERR();
+        write_text(why, STR_LEN(why));
+        write_text(" ", 1);
+        write_text(PARAMP[0], STR_LEN(PARAMP[0]));
+        return;
+    }
+    OPEN_VIEW_WINDOW();
+    u16 out = 0;
+    if (PARAMP[1] && !output_is_input(PARAMP[1])) out = FILECREATE(PARAMP[1], 0);
+    if (out) {
+        OUTHANDLE = out;
+    } else {
+        SHOW_BANNER();
+        write_text(PROMPT_TEXT, 37);
+        KEYPOLL key;
+        do {
+            key = POLL_KEY();
+        } while (!key.waiting);
+        const u8 answer = TO_UPPER(key.code);
+        if (answer != 'Y' && answer != 0x0D) return;
+        OUTHANDLE = 0;
+    }
+    for (;;) {
+        if (CTRL_C_FLG || CTRLBRKFLG) break;
+        INCOUNT = FILEREAD(INBUF, INBUF_SIZE, INHANDLE);
+        FILTER_CHUNK();
+        if (INCOUNT != INBUF_SIZE) break;
+    }
+    FILECLOSE(INHANDLE);
+}
+
+void MAIN() {
+    __STARTUP();
+    FILTER_FILE();
+    __EXIT__();
+}
