@@ -1,0 +1,57 @@
+// VRK: the key translation compiler. Reads a source NAME.ASC (key description, spaces,
+// the characters to send), compiles it against the key table and writes the table file
+// NAME.BIN, which the user renames NAME.VRK for the terminal program.
+#pragma once
+#include "pc/types.h"
+
+// ---- limits of the fixed buffers
+constexpr u16 SOURCEMAX = 5000;  // source bytes read
+constexpr u16 LINEMAX = 500;     // characters of one line
+constexpr u16 RECORDMAX = 5000;  // record bytes
+constexpr u16 TEXTMAX = 255;     // bytes of one sequence text
+constexpr int KEYCOUNT = 115;
+
+// ---- driver
+extern char SOURCENAME[70];  // the name as typed, base name upper-cased, ".ASC" added
+extern u8 SOURCEERROR;       // 1 when the source could not be opened or read
+
+void MAIN();
+u16 GETSOURCENAME();  // 0: stop (no parameter, bad name, no such file)
+u16 READSOURCE();     // bytes read
+void SHOWBANNER();
+u16 BOXGETKEY();  // key waiting (scan code high, character low) or 0; never waits
+
+// Writes a zero-terminated text to standard output (DOS handle 1), without the zero.
+void PUTSTDOUT(const char* text);
+// Start of the file-name part of a path: after its last '/', '\' or ':'.
+char* NAMEPART(char* path);
+
+// ---- key table
+struct KEYENTRY {
+    u16 code;    // scan code high, character code low
+    char* desc;  // the key's name in the source; upper-cased in place when matched
+};
+extern KEYENTRY KEYTABLE[KEYCOUNT];
+
+// ---- normaliser and line compiler
+extern char SOURCEBUF[SOURCEMAX + 2];
+extern u16 SOURCELEN;
+extern char* SOURCEEND;  // just past the two zero bytes that end the normalised text
+extern u8 SPACESEEN;
+extern char LINEBUF[LINEMAX + 1];
+extern char* LINEPTR;
+extern u8 RECORDBUF[RECORDMAX];
+extern u8* RECORDPTR;
+extern u16 ENTRYCOUNT;
+
+void NORMALISESOURCE();
+void COMPILELINES();
+void COMPILELINE(char* line);
+
+// ---- table file
+extern char TABLENAME[13];  // source base name, then NAME.BIN, last the stored NAME.VRK
+extern char TABLEPATH[70];  // the table file's name: the source's directory and NAME.BIN
+extern u16 FILEHANDLE;
+extern u8 TABLEHEADER[3];
+
+void WRITETABLE();
