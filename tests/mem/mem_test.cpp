@@ -109,11 +109,13 @@ TEST(Mem, DataRoundTrip) {
 
     // Past the first 64 KB of the block: the offset's high word counts.
     EXPECT_EQ(MEM_PUT(4000, 0x0020, 0x0001, 0x0010, SRC), 1);
-    EXPECT_EQ(MEMREC.MOVE.LENGTH, 4000u);
-    EXPECT_EQ(MEMREC.MOVE.SRCHANDLE, 0);
-    EXPECT_EQ(MEMREC.MOVE.SRCOFS, u32(SRC) << 16 | 0x0010);
-    EXPECT_EQ(MEMREC.MOVE.DSTHANDLE, MEMREC.HANDLE);
-    EXPECT_EQ(MEMREC.MOVE.DSTOFS, 0x00010020u);
+    // The move structure is packed: read its fields by value.
+    const XMS_MOVEREC m = MEMREC.MOVE;
+    EXPECT_EQ(u32(m.LENGTH), 4000u);
+    EXPECT_EQ(u16(m.SRCHANDLE), 0);
+    EXPECT_EQ(u32(m.SRCOFS), u32(SRC) << 16 | 0x0010);
+    EXPECT_EQ(u16(m.DSTHANDLE), MEMREC.HANDLE);
+    EXPECT_EQ(u32(m.DSTOFS), 0x00010020u);
     EXPECT_EQ(MEM_PUT(4000, 0x0020, 0x0000, 0x0010, SRC + 0x100), 1);  // another place
 
     EXPECT_EQ(MEM_GET(4000, 0x0002, DST, 0x0020, 0x0001), 1);
