@@ -13,7 +13,7 @@ struct SCRL_REC {
     u16 BOTSEG;
     u16 SIZE;
     u16 LINES;
-    u16 LIMIT;  // never set by the library; takes part in the Up test only
+    u16 LIMIT;  // never set by the library; Up still stops at LINES when it is larger
     u16 BACK;
     u8 ENABLED;
     u8 _unused;
