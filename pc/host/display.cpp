@@ -1,19 +1,196 @@
-// Placeholder host display: headless.
-#include "pc/con.h"
+// The host display. It draws from the main thread only: display_poll() is called from the
+// BIOS paths that run often and costs a counter test on most calls; every 64th call it
+// reads a coarse clock and draws a frame when one is due (at most about 60 a second).
+// Drawing compares the shown screen with the renderer's shadow and sends only the cells
+// that changed.
+#include "pc/host/display.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/bios/video.h"
 #include "pc/hooks.h"
+#include "pc/host/settings.h"
+#include "pc/host/snapshot.h"
+#include "pc/host/terminal.h"
+#include "pc/memory.h"
 
 namespace pc::host {
-void display_attach() {}
-void display_detach() {}
-}  // namespace pc::host
 
-namespace pc::con {
-bool attached(int) { return false; }
-void write(const u8*, u16) {}
-}  // namespace pc::con
+namespace {
 
-namespace pc::host {
-bool display_active() { return false; }
-void display_poll() {}
-void display_flush() {}
+constexpr long long FRAME_NS = 16'000'000;
+constexpr unsigned POLL_MASK = 63;
+
+struct Display {
+    bool active = false;
+    bool detached = false;
+    int fd = -1;
+    bool own_fd = false;
+    dev_t rdev = 0;
+    Renderer renderer;
+    unsigned polls = 0;
+    long long last_ns = 0;
+    bool bell = false;
+    std::string out;
+    std::vector<u8> cells;
+};
+Display g;
+
+long long now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+bool write_all(int fd, const char* p, size_t n) {
+    while (n) {
+        ssize_t w = ::write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= size_t(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The terminal may share a non-blocking open file with standard input.
+            pollfd pf{fd, POLLOUT, 0};
+            if (poll(&pf, 1, 2000) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void lose_terminal() {
+    if (g.own_fd) close(g.fd);
+    g.active = false;
+    g.fd = -1;
+    g.own_fd = false;
+}
+
+void draw() {
+    winsize ws{};
+    if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col)
+        g.renderer.set_size(ws.ws_row, ws.ws_col);
+    bios::Screen s = bios::screen();
+    size_t n = size_t(s.rows) * size_t(s.cols) * 2;
+    g.cells.resize(n);
+    mem_read(s.seg, s.off, g.cells.data(), u32(n));
+    Frame f;
+    f.cells = g.cells.data();
+    f.rows = s.rows;
+    f.cols = s.cols;
+    f.mono = s.mono;
+    f.cur_row = s.cur_row;
+    f.cur_col = s.cur_col;
+    f.cursor_on = s.cursor_on;
+    g.out.clear();
+    g.renderer.render(f, g.out);
+    if (g.bell) {
+        g.out += '\a';
+        g.bell = false;
+    }
+    if (!g.out.empty() && !write_all(g.fd, g.out.data(), g.out.size())) lose_terminal();
+}
+
+void attach(int fd, bool own) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        if (own) close(fd);
+        return;
+    }
+    g.fd = fd;
+    g.own_fd = own;
+    g.rdev = st.st_rdev;
+    g.renderer = Renderer{};
+    g.polls = 0;
+    g.bell = false;
+    g.active = true;
+    g.detached = false;
+    g.last_ns = now_ns();
+    draw();
+}
+
+}  // namespace
+
+bool display_active() {
+    return g.active;
+}
+
+void display_poll() {
+    if (!g.active || (++g.polls & POLL_MASK)) return;
+    long long t = now_ns();
+    if (t - g.last_ns < FRAME_NS) return;
+    g.last_ns = t;
+    draw();
+}
+
+void display_flush() {
+    if (!g.active) return;
+    g.last_ns = now_ns();
+    draw();
+}
+
+void display_bell() {
+    if (g.active) g.bell = true;
+}
+
+bool display_draws_on(int fd) {
+    if (!g.active || fd < 0 || !isatty(fd)) return false;
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_rdev == g.rdev;
+}
+
+void display_attach_fd(int fd) {
+    if (g.active || fd < 0 || !isatty(fd)) return;
+    attach(fd, false);
+}
+
+void display_attach() {
+    if (g.active) return;
+    g.detached = false;
+    DisplayMode mode = settings().display;
+    if (mode == DisplayMode::None) return;
+    if (mode == DisplayMode::Auto && isatty(1)) {
+        attach(1, false);
+        return;
+    }
+    int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (!isatty(fd)) {
+        close(fd);
+        return;
+    }
+    attach(fd, true);
+}
+
+void display_detach() {
+    if (g.detached) return;
+    g.detached = true;
+    if (g.active) {
+        draw();
+        if (g.active) {
+            g.out.clear();
+            g.renderer.finish(g.out);
+            write_all(g.fd, g.out.data(), g.out.size());
+            lose_terminal();
+        }
+    }
+    const std::string& path = settings().snapshot;
+    if (!path.empty()) {
+        std::string err;
+        if (!write_snapshot(path, &err)) std::fprintf(stderr, "%s\n", err.c_str());
+    }
+}
+
 }  // namespace pc::host

@@ -10,5 +10,7 @@ bool display_active();
 void display_poll();
 // Redraws now if anything changed; called before the program waits for input.
 void display_flush();
+// Rings the terminal's bell with the next frame (several bells in one frame ring once).
+void display_bell();
 
 }  // namespace pc::host

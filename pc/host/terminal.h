@@ -1,0 +1,82 @@
+// Text cells to terminal bytes: CP437 glyphs as UTF-8, PC attributes as SGR, and a
+// renderer that keeps a shadow of what the terminal shows and sends only changed cells.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pc/types.h"
+
+namespace pc::host {
+
+// Unicode code point of a CP437 character (control codes as their glyphs).
+char32_t cp437_codepoint(u8 ch);
+// Appends the UTF-8 form of the character's glyph.
+void append_glyph(std::string& out, u8 ch);
+// True for the characters that show as an empty cell (00h, space, FFh).
+inline bool blank_glyph(u8 ch) {
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
+
+// How an attribute looks: ANSI colour numbers (0-7, +8 bright), blink, underline.
+struct Look {
+    int fg = 7, bg = 0;
+    bool blink = false, underline = false;
+    bool operator==(const Look&) const = default;
+};
+// Colour text attributes: 16 foregrounds, 8 backgrounds, bit 7 blink. Monochrome (mode 7):
+// normal, bright, underline, reverse and invisible, as a monochrome monitor shows them.
+Look attr_look(u8 attr, bool mono);
+// Appends the SGR sequence that sets the look from scratch (it starts with a reset).
+void append_sgr(std::string& out, const Look& look);
+// The PC colour of each ANSI colour number, as #rrggbb.
+const char* html_colour(int ansi);
+
+// One screen to show: cells as they lie in video memory (character, then attribute).
+struct Frame {
+    const u8* cells = nullptr;
+    int rows = 0, cols = 0;
+    bool mono = false;
+    int cur_row = -1, cur_col = -1;  // cursor position; outside the screen hides it
+    bool cursor_on = true;
+};
+
+// Brings a terminal from what it shows to a frame. The screen is drawn from the
+// terminal's top-left corner and clipped to the terminal's size.
+class Renderer {
+  public:
+    // The terminal's size in rows and columns. A change redraws everything.
+    void set_size(int rows, int cols);
+    // First output on the terminal: scrolls the earlier output up out of the way (into
+    // the terminal's history), turns autowrap off and hides the cursor.
+    void start(std::string& out);
+    // Appends what turns the terminal's picture into the frame; nothing when they agree.
+    // Returns true when something was appended.
+    bool render(const Frame& f, std::string& out);
+    // Last output: the terminal's modes as they were (colours, autowrap, cursor shown)
+    // and the cursor on the line below the drawn screen.
+    void finish(std::string& out);
+    bool started() const { return started_; }
+
+  private:
+    void move(int row, int col, std::string& out);
+
+    int term_rows_ = 24, term_cols_ = 80;
+    bool started_ = false;
+    bool valid_ = false;       // the shadow matches the terminal
+    int rows_ = 0, cols_ = 0;  // geometry of the shadow
+    bool mono_ = false;
+    std::vector<u32> shadow_;  // cells as drawn (character | attribute << 8), or unknown
+    int drawn_rows_ = 0;
+    int at_row_ = -1, at_col_ = -1;  // terminal cursor; -1 unknown
+    bool look_known_ = false;
+    Look look_;
+    bool cursor_shown_ = false;
+};
+
+// The display's own terminal: true when the descriptor is the terminal it draws on.
+bool display_draws_on(int fd);
+// Attaches the display to a terminal descriptor chosen by the caller (a test's
+// pseudo-terminal); the descriptor stays the caller's.
+void display_attach_fd(int fd);
+
+}  // namespace pc::host

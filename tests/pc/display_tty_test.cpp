@@ -1,0 +1,177 @@
+// The display on a pseudo-terminal: what reaches the terminal, the console device, and
+// the state the terminal is left in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "pc/bios.h"
+#include "pc/con.h"
+#include "pc/hooks.h"
+#include "pc/host/display.h"
+#include "pc/host/settings.h"
+#include "pc/host/terminal.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+namespace {
+
+using namespace pc;
+
+class Pty {
+  public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) || unlockpt(master_)) return;
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        if (slave_ < 0) return;
+        termios t;
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        winsize ws{};
+        ws.ws_row = 30;
+        ws.ws_col = 90;
+        ioctl(slave_, TIOCSWINSZ, &ws);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~Pty() {
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    bool ok() const { return slave_ >= 0; }
+    int slave() const { return slave_; }
+    // Everything the terminal received so far, waiting briefly for it to arrive.
+    std::string drain() {
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) break;
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        return got;
+    }
+
+  private:
+    int master_ = -1, slave_ = -1;
+};
+
+class Display : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host::settings() = host::Settings{};
+        init();
+        if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal available";
+        host::display_attach_fd(pty.slave());
+        ASSERT_TRUE(host::display_active());
+    }
+    void TearDown() override { host::display_detach(); }
+    Pty pty;
+};
+
+void say(const char* s) {
+    con::write(reinterpret_cast<const u8*>(s), u16(std::string(s).size()));
+}
+
+TEST_F(Display, ConsoleTextReachesTheTerminal) {
+    std::string first = pty.drain();
+    // The earlier output is scrolled away (30 rows), the empty screen drawn.
+    EXPECT_EQ(first.substr(0, 4), "\r\n\r\n");
+    EXPECT_NE(first.find("\x1b[0;37;40m"), std::string::npos);
+
+    EXPECT_TRUE(con::attached(pty.slave()));
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    EXPECT_FALSE(con::attached(p[1]));
+    close(p[0]);
+    close(p[1]);
+
+    say("Hello\r\n\x1b");
+    host::display_flush();
+    std::string got = pty.drain();
+    EXPECT_NE(got.find("Hello"), std::string::npos);
+    EXPECT_NE(got.find("\x1b[2;1H\u2190"), std::string::npos);
+    // The cursor follows the BIOS cursor: row 2, column 2.
+    EXPECT_EQ(got.substr(got.size() - 9), "\u2190\x1b[?25h");
+    // Unchanged screen: nothing more is sent.
+    host::display_flush();
+    EXPECT_EQ(pty.drain(), "");
+}
+
+TEST_F(Display, PollDrawsSoonWithoutAFlush) {
+    pty.drain();
+    ww(COLOR_SEG, 0, 0x1F41);  // written straight into video memory
+    std::string got;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (got.find('A') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 1000; i++) host::display_poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        got += pty.drain();
+    }
+    EXPECT_NE(got.find("\x1b[0;97;44mA"), std::string::npos);
+}
+
+TEST_F(Display, BellRingsOnceAFrame) {
+    pty.drain();
+    say("\a\a\a");
+    host::display_flush();
+    std::string got = pty.drain();
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\a'), 1);
+    EXPECT_EQ(rw(COLOR_SEG, 0), 0x0720);
+}
+
+TEST_F(Display, DetachLeavesTheScreenAndRestoresTheTerminal) {
+    pty.drain();
+    say("last words");
+    bios::set_cursor(0, 5, 5);
+    std::string got = pty.drain();
+    host::display_detach();
+    got += pty.drain();
+    // The final frame, then colours reset, the cursor below the 25 drawn rows, autowrap
+    // and the cursor back on; the screen is not cleared.
+    EXPECT_NE(got.find("last words"), std::string::npos) << testing::PrintToString(got);
+    EXPECT_NE(got.find("\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?25h"), std::string::npos);
+    EXPECT_EQ(got.find("\x1b[2J", got.find("last words")), std::string::npos);
+    EXPECT_FALSE(host::display_active());
+    EXPECT_FALSE(con::attached(pty.slave()));
+    // A second detach (the orderly stop, then the process end) sends nothing.
+    host::display_detach();
+    EXPECT_EQ(pty.drain(), "");
+}
+
+TEST_F(Display, ModeChangeRedrawsAtTheNewSize) {
+    pty.drain();
+    bios::select_scanlines(2);
+    bios::set_mode(3);
+    bios::load_font(0x12, 0);  // 50 rows, the terminal has 30
+    ww(COLOR_SEG, u16(29 * 160), 0x0742);
+    ww(COLOR_SEG, u16(30 * 160), 0x0743);
+    host::display_flush();
+    std::string got = pty.drain();
+    EXPECT_NE(got.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(got.find("\x1b[30;1HB"), std::string::npos);
+    EXPECT_EQ(got.find('C'), std::string::npos);  // clipped
+}
+
+TEST(DisplaySettings, NoneStaysHeadless) {
+    host::settings() = host::Settings{};
+    host::settings().display = host::DisplayMode::None;
+    init();
+    host::display_attach();
+    EXPECT_FALSE(host::display_active());
+    EXPECT_FALSE(con::attached(0));
+    host::display_detach();
+}
+
+}  // namespace
