@@ -1,5 +1,9 @@
 #include "pc/cpu.h"
 
+#include <atomic>
+
+#include "pc/host/signals.h"
+#include "pc/irq.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -9,20 +13,24 @@ namespace {
 constexpr u16 HANDLER_BASE = 0x0100;
 constexpr int MAX_HANDLERS = 512;
 Handler g_handlers[MAX_HANDLERS];
-int g_count = 0;
-bool g_if = true;
+// Read by interrupt code from signal handlers: a slot is filled before the count grows.
+volatile int g_count = 0;
+volatile bool g_if = true;
 
 void iret_handler(Regs&) {}
 }  // namespace
 
 Far cpu_register(Handler h) {
-    for (int i = 0; i < g_count; i++)
+    int n = g_count;
+    for (int i = 0; i < n; i++)
         if (g_handlers[i] == h) return Far{ROM_SEG, u16(HANDLER_BASE + 4 * i)};
-    if (g_count == MAX_HANDLERS) return Far{0, 0};
-    g_handlers[g_count] = h;
+    if (n == MAX_HANDLERS) return Far{0, 0};
+    g_handlers[n] = h;
     // A visible IRET (CFh) at the address, as a ROM would hold.
-    wb(ROM_SEG, u16(HANDLER_BASE + 4 * g_count), 0xCF);
-    return Far{ROM_SEG, u16(HANDLER_BASE + 4 * g_count++)};
+    wb(ROM_SEG, u16(HANDLER_BASE + 4 * n), 0xCF);
+    std::atomic_signal_fence(std::memory_order_release);
+    g_count = n + 1;
+    return Far{ROM_SEG, u16(HANDLER_BASE + 4 * n)};
 }
 
 Handler cpu_handler_at(Far a) {
@@ -31,9 +39,13 @@ Handler cpu_handler_at(Far a) {
     return i < g_count ? g_handlers[i] : nullptr;
 }
 
-Far get_vector(u8 n) { return Far{rw(0, u16(n * 4 + 2)), rw(0, u16(n * 4))}; }
+Far get_vector(u8 n) {
+    return Far{rw(0, u16(n * 4 + 2)), rw(0, u16(n * 4))};
+}
 
 void set_vector(u8 n, Far a) {
+    // No interrupt may see half a vector.
+    host::EventGuard guard;
     ww(0, u16(n * 4), a.off);
     ww(0, u16(n * 4 + 2), a.seg);
 }
@@ -42,17 +54,48 @@ void call_far(Far a, Regs& r) {
     if (Handler h = cpu_handler_at(a)) h(r);
 }
 
-void intr(u8 n, Regs& r) { call_far(get_vector(n), r); }
+void intr(u8 n, Regs& r) {
+    call_far(get_vector(n), r);
+}
 
-void cli() { g_if = false; }
-void sti() { g_if = true; }
-bool interrupts_enabled() { return g_if; }
+void hw_interrupt(u8 n, Regs& r) {
+    bool was_blocked = host::events_block();
+    bool saved = g_if;
+    g_if = false;
+    intr(n, r);
+    // IRET: the flag as it was; a handler that enabled interrupts has unblocked the
+    // events, which stay blocked until our caller restores them.
+    host::events_block();
+    g_if = saved;
+    host::events_restore(was_blocked);
+}
+
+void cli() {
+    host::events_block();
+    g_if = false;
+}
+
+void sti() {
+    host::events_block();
+    g_if = true;
+    pic_service();
+    host::events_unblock();
+}
+
+bool interrupts_enabled() {
+    return g_if;
+}
 
 void cpu_init() {
+    host::events_block();
     g_count = 0;
-    g_if = true;
     Far iret = cpu_register(iret_handler);
-    for (int n = 0; n < 256; n++) set_vector(u8(n), iret);
+    for (int n = 0; n < 256; n++) {
+        ww(0, u16(n * 4), iret.off);
+        ww(0, u16(n * 4 + 2), iret.seg);
+    }
+    g_if = true;
+    host::events_unblock();
 }
 
 }  // namespace pc

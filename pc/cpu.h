@@ -56,14 +56,22 @@ void intr(u8 n, Regs& r);
 // Runs the handler at a far address, as a far call or a chained jump would.
 void call_far(Far addr, Regs& r);
 
-// Processor interrupt flag. While it is clear, hardware interrupts (timer, keyboard) that
-// arrive are held and delivered at the next sti().
+// Processor interrupt flag. While it is clear, hardware interrupts (timer, keyboard) and
+// the Ctrl-C and Ctrl-Break signals that arrive are held and delivered at the next sti().
+// A handler runs with the flag clear; one that calls sti() can be interrupted itself.
 void cli();
 void sti();
 bool interrupts_enabled();
 
+// A safe point of the main program, where it takes up what interrupt context left for it.
+// DOS's own Ctrl-Break handler (1Bh) only notes the break; here DOS raises 23h for it. When
+// DOS's own Ctrl-C handler (23h) asked for the end of the program, the program ends here
+// (pc::shutdown with 128 + the signal number, as a shell reports a signal). The keyboard
+// services and int 28h call it; the DOS kernel may call it at its console functions.
+void check_break();
+
 // Sets up the vector table: every vector points at a do-nothing IRET handler until the
-// BIOS and DOS install their own.
+// BIOS and DOS install their own. The interrupt flag is set.
 void cpu_init();
 
 }  // namespace pc

@@ -1,0 +1,33 @@
+// The host side of the keyboard: key presses taken from standard input.
+//
+// From a terminal (in raw mode while attached: no echo, no line editing, Ctrl-C and the
+// quit key still raise their signals, Ctrl-Z is a key) the bytes a terminal sends are decoded into
+// BIOS key codes: scan code high, character low. From a pipe or a file every byte is a key.
+// Standard input is read only here, one byte at a time and only when the BIOS asks for a
+// key, so nothing is read ahead of the program.
+#pragma once
+#include "pc/types.h"
+
+namespace pc::host {
+
+// Raw mode when standard input is a terminal of the foreground; detach puts the saved
+// modes back.
+void keyboard_attach();
+void keyboard_detach();
+// Safe in a signal handler: the saved modes back, and raw mode again (after a stop).
+void keyboard_term_restore();
+void keyboard_term_raw();
+
+enum class KeyPoll { Key, None, Ended };
+// The next key press. With wait, blocks until one comes (None when a signal cut the wait
+// short); without, takes one only when input is waiting now. Ended once input has ended
+// for good.
+KeyPoll next_key(bool wait, u16& code);
+bool keyboard_ended();
+
+// Back to standard input with nothing read (pc::init).
+void keyboard_reset();
+// Tests: keys from fd, decoded as from a terminal when terminal is set.
+void keyboard_use_fd(int fd, bool terminal);
+
+}  // namespace pc::host

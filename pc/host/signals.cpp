@@ -1,0 +1,174 @@
+#include "pc/host/signals.h"
+
+#include <signal.h>
+#include <sys/time.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "pc/host/keyboard.h"
+#include "pc/irq.h"
+
+namespace pc::host {
+
+namespace {
+
+bool g_installed = false;
+sigset_t g_events;
+volatile sig_atomic_t g_resizes = 0;
+volatile sig_atomic_t g_continues = 0;
+
+void on_event(int sig) {
+    switch (sig) {
+        case SIGALRM:
+            on_timer_signal();
+            break;
+        case SIGINT:
+            on_ctrl_c_signal(sig);
+            break;
+        default:
+            on_break_signal(sig);
+            break;
+    }
+}
+
+void on_fpe(int, siginfo_t*, void* ctx) {
+    auto* uc = static_cast<ucontext_t*>(ctx);
+    Regs r;
+#if defined(__x86_64__)
+    greg_t* g = uc->uc_mcontext.gregs;
+    r.ax = u16(g[REG_RAX]);
+    r.bx = u16(g[REG_RBX]);
+    r.cx = u16(g[REG_RCX]);
+    r.dx = u16(g[REG_RDX]);
+    r.si = u16(g[REG_RSI]);
+    r.di = u16(g[REG_RDI]);
+    r.bp = u16(g[REG_RBP]);
+    r.flags = u16(g[REG_EFL]);
+    r.ip = std::uintptr_t(g[REG_RIP]);
+    // Only the instruction pointer goes back: the division wrote no register.
+    g[REG_RIP] = greg_t(on_divide_fault(r));
+#else
+    // No way to step over the instruction here; the fault handler ends the program.
+    (void)uc;
+    on_divide_fault(r);
+#endif
+}
+
+void on_winch(int) {
+    g_resizes = g_resizes + 1;
+}
+
+// A stop (Ctrl-Z from outside, or kill -TSTP): the terminal gets its modes back while we
+// are stopped, raw mode again when we go on.
+void on_tstp(int) {
+    keyboard_term_restore();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    sigprocmask(SIG_BLOCK, &s, nullptr);
+    struct sigaction me {};
+    me.sa_handler = on_tstp;
+    sigemptyset(&me.sa_mask);
+    me.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &me, nullptr);
+}
+
+void on_cont(int) {
+    keyboard_term_raw();
+    g_continues = g_continues + 1;
+}
+
+void set_handler(int sig, void (*fn)(int), const sigset_t& mask) {
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sa.sa_mask = mask;
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void signals_install() {
+    if (g_installed) return;
+    g_installed = true;
+    sigemptyset(&g_events);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&g_events, s);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM}) set_handler(s, on_event, g_events);
+
+    struct sigaction fpe {};
+    fpe.sa_sigaction = on_fpe;
+    sigemptyset(&fpe.sa_mask);
+    fpe.sa_flags = SA_SIGINFO;
+    sigaction(SIGFPE, &fpe, nullptr);
+
+    sigset_t none;
+    sigemptyset(&none);
+    set_handler(SIGWINCH, on_winch, none);
+    set_handler(SIGTSTP, on_tstp, none);
+    set_handler(SIGCONT, on_cont, none);
+    set_handler(SIGPIPE, SIG_IGN, none);
+}
+
+bool events_block() {
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &g_events, &old);
+    return sigismember(&old, SIGALRM) == 1;
+}
+
+void events_restore(bool was_blocked) {
+    if (!was_blocked) sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
+}
+
+void events_unblock() {
+    sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
+}
+
+void timer_period(u32 period_us) {
+    itimerval t{};
+    t.it_interval.tv_sec = period_us / 1000000;
+    t.it_interval.tv_usec = period_us % 1000000;
+    t.it_value = t.it_interval;
+    setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+std::uint64_t monotonic_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
+}
+
+u32 seconds_since_midnight() {
+    time_t now = time(nullptr);
+    tm local{};
+    if (!localtime_r(&now, &local)) return 0;
+    return u32(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+unsigned resize_count() {
+    return unsigned(g_resizes);
+}
+unsigned continue_count() {
+    return unsigned(g_continues);
+}
+
+void nap() {
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+}
+
+void emergency_exit(int code) {
+    keyboard_term_restore();
+    _exit(code);
+}
+
+}  // namespace pc::host
