@@ -1,0 +1,393 @@
+// The built compiler on real files in a temporary directory: its messages on standard
+// output and the table files it writes, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/types.h"
+#include "support/testutil.h"
+
+using testutil::read_file;
+using testutil::TempDir;
+using testutil::write_file;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string BANNER =
+    "\r\n\"Keyboard Translation Sequence compiler\" an Ulverin Utility\r\n"
+    "\t\t\t\t\tCompiles a key translation source\r\n"
+    "\t\t\t\t\tNAME.ASC into the table NAME.BIN\r\n"
+    "\t\t\t\t\tfor the terminal program to load.\r\n"
+    "\r\n";
+const std::string USAGE =
+    "\r\n\r\n    Use: VRK filename.ASC \r\nExample: VRK ANSI.ASC \r\n\r\n\r\n"
+    "VRK creates a filename `filename`.BIN\r\n\r\n"
+    "Remember to rename the .BIN file using the .VRK extension\r\n\r\n";
+const std::string NOTFOUND = "\r\nKey Press Description not found => ";
+
+testutil::RunResult vrk(const std::string& cwd, const std::vector<std::string>& args) {
+    testutil::RunOptions o;
+    o.cwd = cwd;
+    return testutil::run(testutil::bin("vrk"), args, o);
+}
+
+std::vector<std::string> files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A table file: count, name length, name, then the records.
+std::string table(const std::string& stored, const std::vector<std::pair<u16, std::string>>& recs) {
+    std::string t;
+    t += char(recs.size() & 0xFF);
+    t += char(recs.size() >> 8);
+    t += char(stored.size());
+    t += stored;
+    for (const auto& [code, text] : recs) {
+        t += char(code & 0xFF);
+        t += char(code >> 8);
+        t += char(text.size());
+        t += text;
+    }
+    return t;
+}
+
+std::string hex(const std::string& s) {
+    std::string h;
+    char b[4];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        h += b;
+    }
+    return h;
+}
+
+TEST(VrkRun, WorkedExampleAnsi) {
+    TempDir d;
+    write_file(d.file("ANSI.ASC"), "F1 ATDT\r\n");
+    auto r = vrk(d.path(), {"ansi"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string want =
+        "\x01\x00\x08"s
+        "ANSI.VRK"
+        "\x00\x3B\x04"s
+        "ATDT";
+    ASSERT_EQ(want.size(), 18u);
+    EXPECT_EQ(hex(read_file(d.file("ANSI.BIN"))), hex(want));
+}
+
+TEST(VrkRun, NoParameter) {
+    TempDir d;
+    auto r = vrk(d.path(), {});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER + USAGE + "\r\nParameter ? ");
+    EXPECT_TRUE(files(d.path()).empty());
+}
+
+TEST(VrkRun, MissingSource) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ansi", "ANSI.ASC"},         {"ansi.asc", "ANSI.ASC"},       {"x.ascii", "X.ASCII"},
+        {"test.txt", "TEST.TXT.ASC"}, {"keys/Ansi", "keys/ANSI.ASC"},
+    };
+    for (const auto& [param, shown] : cases) {
+        SCOPED_TRACE(param);
+        TempDir d;
+        auto r = vrk(d.path(), {param});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, BANNER + USAGE + "\r\nUnable to find: " + shown);
+        EXPECT_TRUE(files(d.path()).empty());
+    }
+}
+
+struct NameCase {
+    std::string on_disk, param, table_file, stored;
+};
+
+// Names as typed: case does not matter, ".ASC" is added only when the base name holds none,
+// and the table takes the 8.3 form of the base name.
+TEST(VrkRun, SourceAndTableNames) {
+    const NameCase cases[] = {
+        {"ANSI.ASC", "ansi", "ANSI.BIN", "ANSI.VRK"},
+        {"ansi.asc", "ansi", "ANSI.BIN", "ANSI.VRK"},
+        {"Ansi.Asc", "ANSI.ASC", "ANSI.BIN", "ANSI.VRK"},
+        {"X.ASCII", "x.ascii", "X.BIN", "X.VRK"},
+        {"ABCDEFGH.ASC", "abcdefgh", "ABCDEFGH.BIN", "ABCDEFGH.VRK"},
+        {"test.txt.asc", "test.txt", "TEST.BIN", "TEST.VRK"},
+        {"mykeyboard.asc", "mykeyboard", "MYKEYBOA.BIN", "MYKEYBOA.VRK"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.param);
+        TempDir d;
+        write_file(d.file(k.on_disk), "F2 x\r\n");
+        auto r = vrk(d.path(), {k.param});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> want = {k.on_disk, k.table_file};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files(d.path()), want);
+        EXPECT_EQ(hex(read_file(d.file(k.table_file))), hex(table(k.stored, {{0x3C00, "x"}})));
+    }
+}
+
+// A name with a directory reads that file and writes the table next to it; the stored
+// name is the base name only.
+TEST(VrkRun, NamesWithADirectory) {
+    TempDir d;
+    std::filesystem::create_directories(d.file("Keys/sub"));
+    write_file(d.file("Keys/ansi.asc"), "F3 y\r\n");
+    const std::string want = table("ANSI.VRK", {{0x3D00, "y"}});
+    const std::pair<std::string, std::string> cases[] = {
+        {d.path(), "Keys/ansi"},
+        {d.file("Keys/sub"), "../ansi.asc"},
+        {d.file("Keys/sub"), d.file("Keys/ansi")},
+    };
+    for (const auto& [cwd, param] : cases) {
+        SCOPED_TRACE(param);
+        std::filesystem::remove(d.file("Keys/ANSI.BIN"));
+        auto r = vrk(cwd, {param});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(hex(read_file(d.file("Keys/ANSI.BIN"))), hex(want));
+        EXPECT_TRUE(files(d.file("Keys/sub")).empty());
+    }
+}
+
+TEST(VrkRun, NameTooLong) {
+    const std::string s63(63, 'n'), s66(66, 'n');
+    const std::string cases[] = {
+        s66 + ".asc",  // does not fit the name buffer
+        s63,           // ".ASC" would not fit behind it
+    };
+    for (const auto& param : cases) {
+        SCOPED_TRACE(param);
+        TempDir d;
+        write_file(d.file(param + ".asc"), "F1 x\r\n");
+        auto r = vrk(d.path(), {param});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, BANNER + USAGE + "\r\nName too long: " + param);
+        EXPECT_EQ(files(d.path()).size(), 1u);
+    }
+}
+
+TEST(VrkRun, NameOf66CharactersWithExtension) {
+    TempDir d;
+    const std::string base(62, 'n');
+    write_file(d.file(base + ".asc"), "F1 x\r\n");
+    auto r = vrk(d.path(), {base});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(d.file("NNNNNNNN.BIN")), table("NNNNNNNN.VRK", {{0x3B00, "x"}}));
+}
+
+TEST(VrkRun, EmptySourceAndNoValidLine) {
+    TempDir d;
+    write_file(d.file("E.ASC"), "");
+    auto r = vrk(d.path(), {"e"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(hex(read_file(d.file("E.BIN"))), hex("\x00\x00\x05"s
+                                                   "E.VRK"));
+
+    write_file(d.file("N.ASC"), "; only a comment\r\nhello world\r\nF1\r\n");
+    r = vrk(d.path(), {"n"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, NOTFOUND + "HELLO world" + NOTFOUND + "F1");
+    EXPECT_EQ(hex(read_file(d.file("N.BIN"))), hex("\x00\x00\x05"s
+                                                   "N.VRK"));
+}
+
+TEST(VrkRun, ExistingTableIsReplaced) {
+    TempDir d;
+    write_file(d.file("A.ASC"), "F1 x\r\n");
+    write_file(d.file("A.BIN"), std::string(100, 'z'));
+    auto r = vrk(d.path(), {"a"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(d.file("A.BIN")), table("A.VRK", {{0x3B00, "x"}}));
+}
+
+struct SourceCase {
+    std::string name, source;
+    std::vector<std::pair<u16, std::string>> records;
+    std::string out;
+};
+
+TEST(VrkRun, MatchingRules) {
+    const std::string a200(200, 'a'), a256(256, 'a');
+    const SourceCase cases[] = {
+        {"shift and ctrl keys", "SF1 x\r\nCF10 y\r\n", {{0x5400, "x"}, {0x6700, "y"}}, ""},
+        {"description later in the line", "F1 BS x\r\n", {{0x3B00, "BS x"}}, ""},
+        {"upper-cased up to the first space", "f1 hello World\r\n", {{0x3B00, "hello World"}}, ""},
+        {"indented: upper case needed",
+         "   F2 text\r\n   f2 text\r\n",
+         {{0x3C00, "text"}},
+         NOTFOUND + "f2 text"},
+        {"part after the space as written",
+         "CTRL bksp x\r\nctrl BKSP x\r\n",
+         {{0x0E7F, "x"}},
+         NOTFOUND + "CTRL bksp x"},
+        {"tabs", "\tF2 t\r\nF1\tx\r\n", {{0x3C00, "t"}}, NOTFOUND + "F1\tX"},
+        {"comments",
+         "; head\r\nF1 dial ; comment\r\nF1 a;b\r\n",
+         {{0x3B00, "dial"}, {0x3B00, "a"}},
+         ""},
+        {"CR without LF drops up to the next CR",
+         "F1 a\rF2 b\r\nF3 c\r\n",
+         {{0x3B00, "a"}, {0x3D00, "c"}},
+         ""},
+        {"last line without CR LF", "F1 a\r\nF2 b", {{0x3B00, "a"}}, ""},
+        {"1Ah after the last line", "F1 a\r\n\x1A", {{0x3B00, "a"}}, ""},
+        {"a line over 500 bytes",
+         "F1 " + a200 + std::string(297, ' ') + "XYF2 zzz\r\n",
+         {{0x3B00, a200}, {0x3C00, "zzz"}},
+         ""},
+        {"sequence text over 255 bytes",
+         "F1 " + a256 + "\r\nF2 ok\r\n",
+         {{0x3C00, "ok"}},
+         "\r\nKey Sequence longer than 255 bytes => F1 " + a256},
+        {"escape byte as itself", "F1 \x1B[11~\r\n", {{0x3B00, "\x1B[11~"}}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir d;
+        write_file(d.file("K.ASC"), k.source);
+        auto r = vrk(d.path(), {"k"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
+    }
+}
+
+// Every description of the key table, in its listed spelling, with the key code the
+// terminal program expects for it.
+TEST(VrkRun, AllKeyDescriptions) {
+    const std::pair<const char*, u16> keys[] = {
+        {"TAB", 0x0F09},       {"BS", 0x0E08},         {"Del/.", 0x5300},
+        {"Home/7", 0x4700},    {"Up/8", 0x4800},       {"PgUp/9", 0x4900},
+        {"Left/4", 0x4B00},    {"Right/6", 0x4D00},    {"End/1", 0x4F00},
+        {"Down/2", 0x5000},    {"PgDn/3", 0x5100},     {"INS/0", 0x5200},
+        {"Keypad0", 0x5230},   {"Keypad1", 0x4F31},    {"Keypad2", 0x5032},
+        {"Keypad3", 0x5133},   {"Keypad4", 0x4B34},    {"Keypad5", 0x4C35},
+        {"Keypad6", 0x4D36},   {"Keypad7", 0x4737},    {"Keypad8", 0x4838},
+        {"Keypad9", 0x4939},   {"Keypad-", 0x4A2D},    {"Keypad*", 0x372A},
+        {"Keypad.", 0x532E},   {"Keypad+", 0x4E2B},    {"F1", 0x3B00},
+        {"F2", 0x3C00},        {"F3", 0x3D00},         {"F4", 0x3E00},
+        {"F5", 0x3F00},        {"F6", 0x4000},         {"F7", 0x4100},
+        {"F8", 0x4200},        {"F9", 0x4300},         {"F10", 0x4400},
+        {"F11", 0x8500},       {"F12", 0x8600},        {"SF1", 0x5400},
+        {"SF2", 0x5500},       {"SF3", 0x5600},        {"SF4", 0x5700},
+        {"SF5", 0x5800},       {"SF6", 0x5900},        {"SF7", 0x5A00},
+        {"SF8", 0x5B00},       {"SF9", 0x5C00},        {"SF10", 0x5D00},
+        {"SF11", 0x8700},      {"SF12", 0x8800},       {"CF1", 0x5E00},
+        {"CF2", 0x5F00},       {"CF3", 0x6000},        {"CF4", 0x6100},
+        {"CF5", 0x6200},       {"CF6", 0x6300},        {"CF7", 0x6400},
+        {"CF8", 0x6500},       {"CF9", 0x6600},        {"CF10", 0x6700},
+        {"CF11", 0x8900},      {"CF12", 0x8A00},       {"AF1", 0x6800},
+        {"AF2", 0x6900},       {"AF3", 0x6A00},        {"AF4", 0x6B00},
+        {"AF5", 0x6C00},       {"AF6", 0x6D00},        {"AF7", 0x6E00},
+        {"AF8", 0x6F00},       {"AF9", 0x7000},        {"AF10", 0x7100},
+        {"AF11", 0x8B00},      {"AF12", 0x8C00},       {"CTRL+HOME", 0x7700},
+        {"CTRL+PGUP", 0x8400}, {"CTRL+LEFT", 0x7300},  {"CTRL+RIGHT", 0x7400},
+        {"CTRL+END", 0x7500},  {"CTRL+PGDN", 0x7600},  {"CTRL 2/@", 0x0300},
+        {"CTRL 6/^", 0x071E},  {"CTRL -/_", 0x0C1F},   {"CTRL BKSP", 0x0E7F},
+        {"CTRL [/{", 0x1A1B},  {"CTRL ]/}", 0x1B1D},   {"CTRL ENTER", 0x1C0A},
+        {"CTRL \\/|", 0x2B1C}, {"CTRL PRTSC", 0x7200}, {"CTRL+A", 0x1E01},
+        {"CTRL+B", 0x3002},    {"CTRL+C", 0x2E03},     {"CTRL+D", 0x2004},
+        {"CTRL+E", 0x1205},    {"CTRL+F", 0x2106},     {"CTRL+G", 0x2207},
+        {"CTRL+H", 0x2308},    {"CTRL+I", 0x1709},     {"CTRL+J", 0x240A},
+        {"CTRL+K", 0x250B},    {"CTRL+L", 0x260C},     {"CTRL+M", 0x320D},
+        {"CTRL+N", 0x310E},    {"CTRL+O", 0x180F},     {"CTRL+P", 0x1910},
+        {"CTRL+Q", 0x1011},    {"CTRL+R", 0x1312},     {"CTRL+S", 0x1F13},
+        {"CTRL+T", 0x1414},    {"CTRL+U", 0x1615},     {"CTRL+V", 0x2F16},
+        {"CTRL+W", 0x1117},    {"CTRL+X", 0x2D18},     {"CTRL+Y", 0x1519},
+        {"CTRL+Z", 0x2C1A},
+    };
+    ASSERT_EQ(std::size(keys), 115u);
+    std::string source;
+    std::vector<std::pair<u16, std::string>> want;
+    int row = 1;
+    for (const auto& [desc, code] : keys) {
+        const std::string text = "row" + std::to_string(row++);
+        source += std::string(desc) + " " + text + "\r\n";
+        want.push_back({code, text});
+    }
+    TempDir d;
+    write_file(d.file("ALL.ASC"), source);
+    auto r = vrk(d.path(), {"all"});
+    EXPECT_EQ(r.out, "");
+    const std::string got = read_file(d.file("ALL.BIN"));
+    const std::string expect = table("ALL.VRK", want);
+    ASSERT_EQ(got.size(), expect.size());
+    // Record by record, so that a failure names the key.
+    size_t at = 3 + 7;
+    for (const auto& [code, text] : want) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(hex(got.substr(at, 3 + text.size())), hex(expect.substr(at, 3 + text.size())));
+        at += 3 + text.size();
+    }
+    EXPECT_EQ(got.substr(0, 10), expect.substr(0, 10));
+}
+
+TEST(VrkRun, SourceOver5000Bytes) {
+    TempDir d;
+    std::string src = "F1 first\r\n";
+    while (src.size() < 4990) src += "; filler\r\n";
+    src += "F2 cut by the limit\r\nF3 never read\r\n";
+    write_file(d.file("BIG.ASC"), src);
+    auto r = vrk(d.path(), {"big"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\r\nOnly the first 5000 bytes were compiled, the rest was not: BIG.ASC");
+    EXPECT_EQ(read_file(d.file("BIG.BIN")), table("BIG.VRK", {{0x3B00, "first"}}));
+
+    // Exactly 5000 bytes is the whole source.
+    src.resize(5000 - 6);
+    src += "\r\n\r\n\r\n";
+    write_file(d.file("BIG.ASC"), src);
+    r = vrk(d.path(), {"big"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(d.file("BIG.BIN")), table("BIG.VRK", {{0x3B00, "first"}, {0x3C00, "c"}}));
+}
+
+// Reading is all the compiler does with its source.
+TEST(VrkRun, ReadOnlySourceCompiles) {
+    TempDir d;
+    write_file(d.file("RO.ASC"), "F1 x\r\n");
+    chmod(d.file("RO.ASC").c_str(), 0444);
+    auto r = vrk(d.path(), {"ro"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(d.file("RO.BIN")), table("RO.VRK", {{0x3B00, "x"}}));
+}
+
+TEST(VrkRun, TableThatCannotBeCreated) {
+    TempDir d;
+    write_file(d.file("A.ASC"), "F1 x\r\n");
+    write_file(d.file("A.BIN"), "old");
+    chmod(d.file("A.BIN").c_str(), 0444);
+    auto r = vrk(d.path(), {"a"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\r\nUnable to create: A.BIN");
+    EXPECT_EQ(read_file(d.file("A.BIN")), "old");
+}
+
+// A full disk: the incomplete table is reported and removed.
+TEST(VrkRun, TableThatCannotBeWrittenIsRemoved) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    TempDir d;
+    write_file(d.file("A.ASC"), "F1 x\r\n");
+    ASSERT_EQ(symlink("/dev/full", d.file("A.BIN").c_str()), 0);
+    auto r = vrk(d.path(), {"a"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\r\nUnable to write: A.BIN");
+    EXPECT_EQ(files(d.path()), std::vector<std::string>{"A.ASC"});
+}
+
+}  // namespace
