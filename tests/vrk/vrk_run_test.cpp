@@ -367,6 +367,19 @@ TEST(VrkRun, ReadOnlySourceCompiles) {
     EXPECT_EQ(read_file(d.file("RO.BIN")), table("RO.VRK", {{0x3B00, "x"}}));
 }
 
+// A pattern passes the existence test but opens nothing: no empty table may be written,
+// nor an existing one replaced.
+TEST(VrkRun, SourceThatCannotBeOpened) {
+    TempDir d;
+    write_file(d.file("ansi.asc"), "F1 x\r\n");
+    write_file(d.file("ANSI.BIN"), "kept");
+    auto r = vrk(d.path(), {"an*"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\r\nUnable to read: AN*.ASC");
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"ANSI.BIN", "ansi.asc"}));
+    EXPECT_EQ(read_file(d.file("ANSI.BIN")), "kept");
+}
+
 TEST(VrkRun, TableThatCannotBeCreated) {
     TempDir d;
     write_file(d.file("A.ASC"), "F1 x\r\n");
