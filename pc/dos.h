@@ -7,7 +7,12 @@
 //
 // Drives: A: is a floppy drive without a disk, C: the directory the program started in,
 // Z: the host root. Names may use '\' or '/', may be relative (with ..) or absolute host
-// paths, and are matched case-insensitively (an exact match wins).
+// paths, and are matched case-insensitively (an exact match wins). A name that leads above
+// C:'s root reaches the host directory there; a current directory above it is Z:'s. Host
+// names that do not fit 8.3 are found and opened under an alias such as LONGNA~1.TXT.
+//
+// Writes are buffered per open file and reach the host on close (of any duplicate), on a
+// read or seek of the file, on 0Dh, on flush_all() and at the process end.
 #pragma once
 #include "pc/types.h"
 

@@ -1,0 +1,108 @@
+// Inside the DOS kernel: the typed service core shared by its parts.
+//
+// Each service is written as a function that returns a Result (a value or a DOS error);
+// the public functions of pc/dos.h only turn that into registers through reply(), which is
+// the one place that records the error that 59h reports.
+#pragma once
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos.h"
+
+namespace pc::dos::k {
+
+// ---- outcomes
+
+template <class T>
+struct [[nodiscard]] Result {
+    Err err = Err::None;
+    T value{};
+    constexpr Result(T v) : value(v) {}
+    constexpr Result(Err e) : err(e) {}
+    constexpr bool ok() const { return err == Err::None; }
+};
+
+// A failure's registers (cf, AX = code); records the code for 59h.
+Res fail(Err e);
+inline Res reply(Err e) {
+    return e == Err::None ? Res{} : fail(e);
+}
+inline Res reply(const Result<u16>& r) {
+    return r.ok() ? Res{false, r.value} : fail(r.err);
+}
+
+// The DOS code for a host errno (the kernel's one table).
+Err from_errno(int e);
+
+// Device errors go through int 24h. Returns None when the answer is Retry (the caller runs
+// the operation again), else the extended error 19 + code.
+Err device_error(bool write, u8 drive, u8 code);
+// A device error injected for the next file operation: raised and consumed here. None when
+// nothing was pending or the answer was Retry.
+extern bool g_fault_pending;
+Err take_fault(bool write, u8 drive);
+void errors_reset();
+
+// ---- drives and names
+
+constexpr u8 DRIVE_A = 0;
+constexpr u8 DRIVE_C = 2;
+constexpr u8 DRIVE_Z = 25;
+constexpr u8 DRIVE_LETTERS = 26;
+constexpr u8 CRIT_NOT_READY = 2;
+// Longest name a caller may pass (DOS keeps names in 128-byte buffers).
+constexpr size_t MAX_NAME = 127;
+
+bool drive_exists(u8 drive);
+u8 current_drive_number();
+
+// A DOS name resolved on the host.
+struct Resolved {
+    u8 drive = DRIVE_C;  // the drive the name was given on (or the current one)
+    std::string dir;     // host directory holding the entry
+    std::string name;    // host name of the entry: the one found, or the name as given
+    std::string host;    // dir + "/" + name (dir itself when the name ends in a directory)
+    bool exists = false;
+    struct stat st {};  // valid when exists (links followed)
+};
+
+// Resolves all but the last component. `last` receives the last component as given (empty
+// for a name ending in a separator or naming a root). Device errors of A: are raised here.
+Result<Resolved> resolve_parent(const char* name, bool write, std::string& last);
+// Resolves a whole name; wild cards are refused.
+Result<Resolved> resolve(const char* name, bool write);
+
+// The host entry of a DOS component in a host directory: the exact name, else a
+// case-insensitive match (the smallest in byte order), else the long name whose 8.3 alias
+// the component is. Empty when there is none.
+std::string lookup(const std::string& dir, std::string_view comp);
+
+// The 8.3 form of a host name (upper case NAME.EXT) when it fits, else empty.
+std::string fit83(std::string_view host_name);
+// The DOS name of an entry of a directory: its 8.3 form or its alias there.
+std::string dos_name_in(const std::string& dir, const std::string& host_name);
+// Every entry of a host directory with its DOS name, in byte order of the host names.
+struct DirEntry {
+    std::string host;
+    std::string dos;
+};
+bool list_dir(const std::string& dir, std::vector<DirEntry>& out);
+
+bool has_wild(std::string_view s);
+void drives_reset();
+
+// ---- files
+
+void files_reset();     // closes what is open, predefines handles 0..4
+void files_shutdown();  // flushes and closes every file
+
+// ---- search, arena, console
+
+void find_reset();
+void arena_reset();
+void console_reset();
+
+}  // namespace pc::dos::k
