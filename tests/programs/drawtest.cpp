@@ -1,0 +1,29 @@
+// Draws known text and colours through the library, for the terminal test: a yellow-on-
+// blue title on row 0, box glyphs and an ESC glyph in white on red on row 2, the cursor
+// left at column 10 of row 5. With DRAWTEST_WAIT set it then waits (up to 30 seconds)
+// until that file exists, so that the screen can be read while the program runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "lib/video/video.h"
+#include "pc/host/display.h"
+
+void MAIN() {
+    WININIT();
+    WINCLS();
+    VIDEO.ATTR = 0x1E;
+    WRTSTR("Hello from drawtest");
+    WINGOTOXY(0, 2);
+    VIDEO.ATTR = 0x4F;
+    WRTSTR("\xC9\xCD\xBB box \x1B esc");
+    VIDEO.ATTR = 0x07;
+    WRTSTR("\r\nsecond line");
+    WINGOTOXY(10, 5);
+    pc::host::display_flush();
+    if (const char* wait = std::getenv("DRAWTEST_WAIT")) {
+        struct stat st;
+        for (int i = 0; i < 3000 && stat(wait, &st) != 0; i++) usleep(10000);
+    }
+}
