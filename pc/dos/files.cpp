@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -21,6 +23,8 @@ namespace pc::dos {
 namespace k {
 
 namespace {
+
+using u64 = std::uint64_t;
 
 constexpr u32 BUF_SIZE = 8192;
 constexpr u8 FREE = 0xFF;    // a handle slot without a file
@@ -301,7 +305,9 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
     return u16(done);
 }
 
-Result<u16> write_slow(u16 h, const u8* p, u16 n) {
+// Everything but a copy into the hot file's buffer. Kept out of line so that the fast path
+// of write() stays a few instructions.
+[[gnu::noinline]] Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
     if (f->kind == Kind::Unprobed) probe(*f);
@@ -366,6 +372,21 @@ Result<u32> do_seek(u16 h, u8 origin, u16 hi, u16 lo) {
     return u32(target);
 }
 
+// A success with AX = n, built in registers: filling the fields one by one on the stack
+// and reading them back as a whole costs a store-forwarding stall per call.
+inline Res done(u16 n) {
+    static_assert(offsetof(Res, ax) == 2 && offsetof(Res, dx) == 8);
+    Res r;
+    u64 low = u64(n) << 16;  // cf, ax, bx, cx
+    std::memcpy(static_cast<void*>(&r), &low, sizeof low);
+    r.dx = 0;
+    return r;
+}
+
+[[gnu::noinline]] Res write_rest(u16 h, const u8* p, u16 n) {
+    return reply(write_slow(h, p, n));
+}
+
 }  // namespace
 
 void files_shutdown() {
@@ -420,12 +441,15 @@ Res write(u16 handle, const void* buf, u16 count) {
     if (handle < MAX_HANDLES && g_handles[handle] == g_hot && !g_fault_pending) {
         OpenFile& f = g_files[g_hot];
         if (count != 0 && count <= BUF_SIZE - f.len) {
-            std::memcpy(f.buf + f.len, buf, count);
+            if (count == 1)
+                f.buf[f.len] = *static_cast<const u8*>(buf);
+            else
+                std::memcpy(f.buf + f.len, buf, count);
             f.len += count;
-            return Res{false, count};
+            return done(count);
         }
     }
-    return reply(write_slow(handle, static_cast<const u8*>(buf), count));
+    return write_rest(handle, static_cast<const u8*>(buf), count);
 }
 
 Res seek(u16 handle, u8 origin, u16 hi, u16 lo) {
