@@ -390,8 +390,9 @@ inline Res done(u16 n) {
 }  // namespace
 
 void files_shutdown() {
+    // Before the first reset the table is all zeros: only handles of open files count.
     for (int h = 0; h < MAX_HANDLES; h++)
-        if (g_handles[h] != FREE) (void)do_close(u16(h));
+        if (g_handles[h] != FREE && g_files[g_handles[h]].refs) (void)do_close(u16(h));
     for (OpenFile& f : g_files) f.refs = 0;
     g_hot = NO_HOT;
     g_last_stream = FREE;

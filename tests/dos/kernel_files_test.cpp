@@ -1,7 +1,9 @@
 // Handles, open files and the write buffer of the DOS kernel, on real host files.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "dos/kernel_fixture.h"
@@ -68,6 +70,31 @@ TEST_F(Files, ALongRunReachesTheHostInWholeBuffers) {
     EXPECT_EQ(seen % 4096, 0) << "flushed in pieces, not per byte";
     dos::close(h);
     EXPECT_EQ(get("out"), sent);
+}
+
+// A file size limit stands in for a full disk.
+TEST_F(Files, AFullDiskGivesShortWritesAndCloseReportsWhatWasLost) {
+    u16 h = dos::create("big", 0).ax;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{}, lim{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    lim = old;
+    lim.rlim_cur = 10000;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    std::string block(9000, 'x');
+    dos::Res a = dos::write(h, block.data(), 9000);
+    dos::Res b = dos::write(h, block.data(), 9000);
+    dos::Res c = dos::write(h, "y", 1);  // waits in the buffer
+    dos::Res d = dos::close(h);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(a.cf);
+    EXPECT_EQ(a.ax, 9000);
+    EXPECT_FALSE(b.cf) << "a short write is no error";
+    EXPECT_EQ(b.ax, 1000);
+    EXPECT_EQ(c.ax, 1);
+    EXPECT_TRUE(d.cf) << "the buffered byte never reached the file";
+    EXPECT_EQ(d.ax, u16(dos::Err::WriteFault));
+    EXPECT_EQ(host_size("big"), 10000);
 }
 
 TEST_F(Files, DuplicatesShareThePositionAndTheBuffer) {
