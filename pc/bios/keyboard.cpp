@@ -54,11 +54,28 @@ bool buffer_front(u16& code, bool take) {
     return true;
 }
 
-// The controller still holds a key that IRQ 1 could not deliver (line masked, interrupts
-// off): the buffer cannot fill, and waiting would never end.
+// The controller still holds a key that IRQ 1 could not deliver (the line is masked): the
+// buffer cannot fill, and waiting would never end.
 bool stuck() {
     return g_controller != NOTHING;
 }
+
+// The services run with interrupts enabled, as the BIOS's do; the caller's flag comes
+// back on return.
+class InterruptsOn {
+  public:
+    InterruptsOn() : was_(interrupts_enabled()) {
+        if (!was_) sti();
+    }
+    ~InterruptsOn() {
+        if (!was_) cli();
+    }
+    InterruptsOn(const InterruptsOn&) = delete;
+    InterruptsOn& operator=(const InterruptsOn&) = delete;
+
+  private:
+    bool was_;
+};
 
 enum class Fetch { Key, None, Ended };
 
@@ -81,6 +98,7 @@ Fetch fetch(bool wait, bool break_at_end) {
 }
 
 int wait_key(bool break_at_end) {
+    InterruptsOn on;
     bool flushed = false;
     for (;;) {
         check_break();
@@ -131,6 +149,7 @@ int read_key_or_end() {
 }
 
 Key peek_key() {
+    InterruptsOn on;
     check_break();
     for (int round = 0; round < 2; round++) {
         {

@@ -204,6 +204,15 @@ TEST_F(Keyboard, MaskedKeyboardLineDoesNotHang) {
     EXPECT_EQ(pc::bios::read_key(), 0x2C7A);
 }
 
+TEST_F(Keyboard, WaitingForAKeyEnablesInterrupts) {
+    use(false);
+    pc::cli();
+    type("z");
+    EXPECT_EQ(pc::bios::read_key(), 0x2C7A);
+    EXPECT_FALSE(pc::interrupts_enabled());  // the caller's flag is back
+    pc::sti();
+}
+
 TEST_F(Keyboard, Int16Services) {
     use(false);
     pc::Regs r;

@@ -162,4 +162,33 @@ TEST(Startup, StartInTheRootOnlySelectsTheDriveAgain) {
     EXPECT_STREQ(cwd, "C:\\SUB");  // C: names the drive, not its root
 }
 
+TEST(Startup, UnreadableDirectoryEndsWithItsTextAndRestoresTheRest) {
+    // A current directory too deep for DOS's 64 bytes: GETCURDIR fails.
+    testutil::TempDir dir;
+    std::string host = dir.path();
+    for (int i = 0; i < 8; i++) {
+        host += "/DIRECTRY";
+        ASSERT_EQ(mkdir(host.c_str(), 0755), 0);
+    }
+    boot_machine(dir.path());
+    for (int i = 0; i < 8; i++) ASSERT_NE(CHANGEDIR("DIRECTRY"), nullptr);
+    auto table = vector_table();
+    u8 mask = pc::inb(0x21);
+    int code = -1;
+    std::string out = stdout_of([&] {
+        code = exit_code_of([] {
+            __STARTUP();
+            pc::outb(0x21, 0xFF);  // not reached
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "Path Not Found");  // the text alone, no line end
+    EXPECT_STREQ(STARTDIR, "C:\\");
+    EXPECT_EQ(vector_table(), table);
+    EXPECT_EQ(pc::inb(0x21), mask);
+    char cwd[70] = {};
+    ASSERT_NE(GETCURDIR(cwd), nullptr);
+    EXPECT_STREQ(cwd, "C:");  // shutdown changed to the drive's root
+}
+
 }  // namespace
