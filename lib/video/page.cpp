@@ -1,0 +1,84 @@
+// Block access to the current page. A run that lies in one piece of memory is copied as a
+// block; one that wraps the segment offset (or 1 MiB) goes cell by cell, each cell at its
+// wrapped offset in VSEG.
+#include <cstring>
+
+#include "lib/video/vidint.h"
+#include "pc/cpu.h"
+#include "pc/devices.h"
+
+namespace vid {
+
+void put_cells(u32 idx, const u8* src, u32 n) {
+    if (!clip(idx, n)) return;
+    if (u8* p = page_run(idx, n)) {
+        std::memcpy(p, src, n * 2);
+        return;
+    }
+    for (u32 i = 0; i < n; ++i)
+        pc::ww(VIDEO.VSEG, cell_off(idx + i), u16(src[2 * i] | (src[2 * i + 1] << 8)));
+}
+
+void fill_cells(u32 idx, u16 cell, u32 n) {
+    if (!clip(idx, n)) return;
+    if (u8* p = page_run(idx, n)) {
+        for (u32 i = 0; i < n; ++i) {
+            p[2 * i] = u8(cell);
+            p[2 * i + 1] = u8(cell >> 8);
+        }
+        return;
+    }
+    for (u32 i = 0; i < n; ++i) pc::ww(VIDEO.VSEG, cell_off(idx + i), cell);
+}
+
+void move_cells(u32 dst, u32 src, u32 n) {
+    u32 total = page_cells();
+    if (dst >= total || src >= total) return;
+    if (n > total - dst) n = total - dst;
+    if (n > total - src) n = total - src;
+    if (!n) return;
+    u8* d = page_run(dst, n);
+    u8* s = page_run(src, n);
+    if (d && s) {
+        std::memmove(d, s, n * 2);
+        return;
+    }
+    if (dst > src) {
+        for (u32 i = n; i-- > 0;)
+            pc::ww(VIDEO.VSEG, cell_off(dst + i), pc::rw(VIDEO.VSEG, cell_off(src + i)));
+    } else {
+        for (u32 i = 0; i < n; ++i)
+            pc::ww(VIDEO.VSEG, cell_off(dst + i), pc::rw(VIDEO.VSEG, cell_off(src + i)));
+    }
+}
+
+void read_cells(u32 idx, u8* dst, u32 n) {
+    u32 want = n;
+    if (!clip(idx, n)) n = 0;
+    if (n) {
+        if (const u8* p = page_run(idx, n)) {
+            std::memcpy(dst, p, n * 2);
+        } else {
+            for (u32 i = 0; i < n; ++i) {
+                u16 c = pc::rw(VIDEO.VSEG, cell_off(idx + i));
+                dst[2 * i] = u8(c);
+                dst[2 * i + 1] = u8(c >> 8);
+            }
+        }
+    }
+    // Cells beyond the page read as zero.
+    if (want > n) std::memset(dst + n * 2, 0, (want - n) * 2);
+}
+
+void snow_wait() {
+    constexpr int LIMIT = 0x10000;
+    u16 status = u16(VIDEO.CRTPORT + 6);
+    pc::cli();
+    for (int i = 0; i < LIMIT && (pc::inb(status) & 1); ++i) {
+    }
+    for (int i = 0; i < LIMIT && !(pc::inb(status) & 1); ++i) {
+    }
+    pc::sti();
+}
+
+}  // namespace vid

@@ -1,0 +1,81 @@
+// VID, BIOS: the video record, its refresh from the BIOS data area, start-up with the
+// DESQview detection, and the BIOS cursor routines.
+#include <cstring>
+
+#include "lib/video/vidint.h"
+#include "pc/dos.h"
+
+VIDEO_REC VIDEO = {
+    0,       // unused
+    0,       // XPOS
+    0,       // YPOS
+    0x07,    // ATTR
+    0,       // MODE
+    80,      // COLS
+    0x1000,  // REGENSIZE
+    0,       // PAGEOFS
+    25,      // ROWS
+    0,       // PAGE
+    0,       // CRTPORT
+    0,       // CRTMODE
+    0,       // VSEG
+    0x000F,  // OPTIONS
+    0,       // NOSCROLL
+    0,       // SNOWCHECK
+    0,       // unused
+    0,       // VIRTUAL
+    0,       // VIRTSEG
+};
+
+u8 BLINKBIT = 0;
+u8 LASTYPOS = 0;
+u8 SAVELASTYPOS = 1;
+u8 DVFLAG = 0;
+u16 DVOFS = 0, DVSEG = 0;
+u8 SAVEDROWS = 0, SAVEDMODE = 0;
+
+SCRNSTACK_REC SCRNSTACK = {};
+u16& LASTPUSHSEG = SCRNSTACK.LASTPUSHSEG;
+
+void GET_VINFO() {
+    vid::refresh();
+}
+
+void INITVID() {
+    std::memset(&SCRNSTACK, 0, sizeof SCRNSTACK);
+    // Detection asks with the screen's own segment: a buffer recorded by an earlier call
+    // would answer with itself and read as no DESQview.
+    DVFLAG = 0;
+    vid::refresh();
+    // The set-date call with "DESQ" in CX:DX: AL stays FFh unless DESQview answers.
+    pc::dos::Res r = pc::dos::desq_presence(0x4445, 0x5351);
+    if (u8(r.ax) == 0xFF) {
+        DVFLAG = 0;
+        return;
+    }
+    pc::Far buf = pc::bios::desqview_shadow(pc::Far{VIDEO.VSEG, VIDEO.PAGEOFS});
+    if (buf.seg != VIDEO.VSEG) {
+        DVOFS = buf.off;
+        DVSEG = buf.seg;
+        DVFLAG = 'Y';
+    } else {
+        DVFLAG = 0;
+    }
+}
+
+void BGOTOXY() {
+    vid::refresh();
+    vid::set_hw_cursor(u8(VIDEO.YPOS), u8(VIDEO.XPOS));
+}
+
+void BGETXY() {
+    vid::refresh();
+    pc::bios::Cursor c = pc::bios::get_cursor(VIDEO.PAGE);
+    VIDEO.YPOS = u16((VIDEO.YPOS & 0xFF00) | c.row);
+    VIDEO.XPOS = u16((VIDEO.XPOS & 0xFF00) | c.col);
+}
+
+void BHIDECURSOR() {
+    vid::refresh();
+    vid::set_hw_cursor(u8(VIDEO.ROWS + 1), 0);
+}
