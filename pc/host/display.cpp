@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ struct Display {
     int fd = -1;
     bool own_fd = false;
     dev_t rdev = 0;
+    bool controlling = false;  // drawing on /dev/tty: the session's controlling terminal
     Renderer renderer;
     unsigned polls = 0;
     long long last_ns = 0;
@@ -112,6 +114,7 @@ void attach(int fd, bool own) {
     g.fd = fd;
     g.own_fd = own;
     g.rdev = st.st_rdev;
+    g.controlling = own;
     g.renderer = Renderer{};
     g.polls = 0;
     g.bell = false;
@@ -148,7 +151,12 @@ void display_bell() {
 bool display_draws_on(int fd) {
     if (!g.active || fd < 0 || !isatty(fd)) return false;
     struct stat st;
-    return fstat(fd, &st) == 0 && st.st_rdev == g.rdev;
+    if (fstat(fd, &st) == 0 && st.st_rdev == g.rdev) return true;
+    // /dev/tty has a device number of its own; the terminal behind it is the one whose
+    // session is ours.
+    if (!g.controlling) return false;
+    pid_t sid = tcgetsid(fd);
+    return sid != -1 && sid == getsid(0);
 }
 
 void display_attach_fd(int fd) {
@@ -161,7 +169,9 @@ void display_attach() {
     g.detached = false;
     DisplayMode mode = settings().display;
     if (mode == DisplayMode::None) return;
-    if (mode == DisplayMode::Auto && isatty(1)) {
+    // Standard output on a terminal is drawn on directly (for tty too: it is then the
+    // console); otherwise the process's terminal, when it has one.
+    if (isatty(1)) {
         attach(1, false);
         return;
     }

@@ -89,35 +89,48 @@ TEST(TmuxDisplay, DrawtestTextColourAndCursor) {
     if (shell("command -v tmux").status != 0)
         GTEST_SKIP() << "tmux is not installed (make deps installs it); the terminal test "
                         "cannot run here";
-    testutil::TempDir dir;
-    std::string go = dir.file("go");
-    std::string program = "ULVERIN_DISPLAY=auto DRAWTEST_WAIT=" + quote(go) + " " +
-                          quote(testutil::bin("drawtest")) + "; echo EXITED; sleep 60";
-    Tmux tmux;
-    Shell started =
-        tmux.run("new-session -d -x 100 -y 40 -s t " + quote("sh -c " + quote(program)));
-    if (started.status != 0) GTEST_SKIP() << "tmux cannot start a session here: " << started.out;
+    // Standard output on the terminal, and redirected (the display then draws on the
+    // process's terminal, and standard error is still the console).
+    for (bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "standard output redirected" : "standard output on the terminal");
+        testutil::TempDir dir;
+        std::string go = dir.file("go");
+        std::string program = "ULVERIN_DISPLAY=auto DRAWTEST_WAIT=" + quote(go) + " " +
+                              quote(testutil::bin("drawtest")) +
+                              (redirected ? " >" + quote(dir.file("out")) : "") +
+                              "; echo EXITED; sleep 60";
+        Tmux tmux;
+        Shell started =
+            tmux.run("new-session -d -x 100 -y 40 -s t " + quote("sh -c " + quote(program)));
+        if (started.status != 0)
+            GTEST_SKIP() << "tmux cannot start a session here: " << started.out;
 
-    ASSERT_TRUE(tmux.wait_for("second line")) << tmux.screen();
-    std::vector<std::string> rows = lines(tmux.screen());
-    ASSERT_GE(rows.size(), 6u);
-    EXPECT_EQ(rows[0], "Hello from drawtest");
-    EXPECT_EQ(rows[1], "");
-    EXPECT_EQ(rows[2], "\u2554\u2550\u2557 box \u2190 esc");
-    EXPECT_EQ(rows[3], "second line");
-    // Yellow (bright) on blue, from attribute 1Eh.
-    std::set<std::string> sgr = sgr_before(lines(tmux.screen(true))[0], "Hello");
-    EXPECT_TRUE(sgr.count("93") && sgr.count("44")) << testing::PrintToString(tmux.screen(true));
-    EXPECT_EQ(tmux.run("display -p -t t '#{cursor_x} #{cursor_y}'").out, "10 5\n");
+        ASSERT_TRUE(tmux.wait_for("via handle 2")) << tmux.screen();
+        std::vector<std::string> rows = lines(tmux.screen());
+        ASSERT_GE(rows.size(), 6u);
+        EXPECT_EQ(rows[0], "Hello from drawtest");
+        EXPECT_EQ(rows[1], "");
+        EXPECT_EQ(rows[2], "\u2554\u2550\u2557 box \u2190 esc");
+        EXPECT_EQ(rows[3], "second line");
+        EXPECT_EQ(rows[4], "via handle 2");
+        // Yellow (bright) on blue, from attribute 1Eh.
+        std::set<std::string> sgr = sgr_before(lines(tmux.screen(true))[0], "Hello");
+        EXPECT_TRUE(sgr.count("93") && sgr.count("44"))
+            << testing::PrintToString(tmux.screen(true));
+        EXPECT_EQ(tmux.run("display -p -t t '#{cursor_x} #{cursor_y}'").out, "10 5\n");
 
-    // The end: the screen stays, the next output comes on the row below its 25 rows.
-    testutil::write_file(go, "");
-    ASSERT_TRUE(tmux.wait_for("EXITED")) << tmux.screen();
-    rows = lines(tmux.screen());
-    ASSERT_GE(rows.size(), 26u);
-    EXPECT_EQ(rows[0], "Hello from drawtest");
-    EXPECT_EQ(rows[3], "second line");
-    EXPECT_EQ(rows[25], "EXITED");
+        // The end: the screen stays, the next output comes on the row below its 25 rows.
+        testutil::write_file(go, "");
+        ASSERT_TRUE(tmux.wait_for("EXITED")) << tmux.screen();
+        rows = lines(tmux.screen());
+        ASSERT_GE(rows.size(), 26u);
+        EXPECT_EQ(rows[0], "Hello from drawtest");
+        EXPECT_EQ(rows[4], "via handle 2");
+        EXPECT_EQ(rows[25], "EXITED");
+        if (redirected) {
+            EXPECT_EQ(testutil::read_file(dir.file("out")), "");
+        }
+    }
 }
 
 }  // namespace
