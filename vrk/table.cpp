@@ -50,6 +50,9 @@ void WRITETABLE() {
         return;
     }
     FILEHANDLE = handle;
+    // Messages on the console have moved the hardware cursor on; the window's text goes on
+    // below them instead of over them.
+    BGETXY();
     WRTSTR(WRITING);
     WRTSTR(TABLEPATH);
     WRTSTR(REMINDER);
