@@ -189,8 +189,9 @@ void ANSI_PARSE() {
     }
 }
 
-u8 ANSI_FILTER(u8 c) {
+u8 ANSI_SEQUENCE_BYTE(u8 c) {
     if (c == ESC) {
+        // Opens a sequence, or starts an open one afresh.
         ANSI_CLEAR();
         ANSI_SEQ.INSEQ = ESC;
         return 0;

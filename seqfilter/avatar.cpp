@@ -1,6 +1,5 @@
 // AVATAR stage: ^L, ^Y and the ^V commands, carried out on the view window. Every byte of a
 // command, operands included, is consumed; repeats are drawn on the screen only.
-#include <cstdint>
 #include <cstring>
 
 #include "lib/video/video.h"
@@ -204,13 +203,7 @@ void PATTERN_PLAY() {
     PATTERN_CLEAR();
 }
 
-u8 AVATAR_FILTER(u8 c) {
-    // Outside any command most bytes are text.
-    std::uint64_t busy;
-    static_assert(sizeof(AVT_CMD) == sizeof busy);
-    std::memcpy(&busy, &AVT_CMD, sizeof busy);
-    if (!busy && c > CTRL_Y) return c;
-
+u8 AVATAR_COMMAND_BYTE(u8 c) {
     if (AVT_CMD.CLRPENDING) return clear_operand(c), 0;
     if (AVT_CMD.GOTOPENDING) return goto_operand(c), 0;
     if (AVT_CMD.SCRLPENDING) return scroll_operand(c), 0;

@@ -67,13 +67,23 @@ KEYPOLL POLL_KEY() {
     return KEYPOLL{true, pc::bios::read_key()};
 }
 
-u8 FILTER_BYTE(u8 c) {
+namespace {
+
+// One byte through both stages and onto the screen; the loop of FILTER_CHUNK runs it
+// without a call of its own.
+[[gnu::always_inline]] inline u8 filter_byte(u8 c) {
     u8 r = ANSI_FILTER(AVATAR_FILTER(c));
     if (!r) return 0;
     g_shown[0] = char(r);
     g_shown[1] = 0;
     WRTSTR(g_shown);
     return r;
+}
+
+}  // namespace
+
+u8 FILTER_BYTE(u8 c) {
+    return filter_byte(c);
 }
 
 void PUT_OUT_BYTE(u8 c) {
@@ -85,7 +95,7 @@ void PUT_OUT_BYTE(u8 c) {
 void FILTER_CHUNK() {
     for (u16 i = 0; i < INCOUNT; i++) {
         if (STOP_REQUESTED()) return;
-        PUT_OUT_BYTE(FILTER_BYTE(INBUF[i]));
+        PUT_OUT_BYTE(filter_byte(INBUF[i]));
     }
 }
 

@@ -1,6 +1,9 @@
 // The sequence filter: the driver, the AVATAR stage and the ANSI stage, with their state.
 // Each stage takes one byte and returns the byte to pass on, or 0 when it consumed it.
 #pragma once
+#include <cstdint>
+#include <cstring>
+
 #include "pc/types.h"
 
 // ---- driver
@@ -49,7 +52,11 @@ extern u8 ANSI_BOLD, ANSI_BLINK;
 extern const u8 ANSI_COLOUR_MAP[8];
 extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
 
-u8 ANSI_FILTER(u8 c);
+u8 ANSI_SEQUENCE_BYTE(u8 c);  // a byte that opens a sequence or falls inside one
+inline u8 ANSI_FILTER(u8 c) {
+    if (c != 0x1B && !ANSI_SEQ.INSEQ) return c;
+    return ANSI_SEQUENCE_BYTE(c);
+}
 void ANSI_PARSE();
 void ANSI_CLEAR();
 void ANSI_REPLY(u16 context1, u16 context2, const char* text, u16 length);
@@ -88,7 +95,15 @@ struct AVT_PATTERN_REC {
 };
 extern AVT_PATTERN_REC AVT_PATTERN;
 
-u8 AVATAR_FILTER(u8 c);
+u8 AVATAR_COMMAND_BYTE(u8 c);  // a byte that begins a code or falls inside one
+inline u8 AVATAR_FILTER(u8 c) {
+    // Outside any command most bytes are text.
+    std::uint64_t busy;
+    static_assert(sizeof(AVT_CMD) == sizeof busy);
+    std::memcpy(&busy, &AVT_CMD, sizeof busy);
+    if (!busy && c > 0x19) return c;
+    return AVATAR_COMMAND_BYTE(c);
+}
 void AVATAR_CLEAR();
 void PATTERN_PLAY();
 void PATTERN_CLEAR();
