@@ -115,14 +115,16 @@ TEST(VideoRecord, InitvidTakesDesqviewsShadowBuffer) {
     pc::host::settings().desqview = true;
     pc::init();
     INITVID();
-    if (DVFLAG != 'Y') GTEST_SKIP() << "the DESQview stand-in does not answer yet";
+    ASSERT_EQ(DVFLAG, 'Y');
     EXPECT_NE(DVSEG, 0xB800);
     GET_VINFO();
     EXPECT_EQ(VIDEO.VSEG, DVSEG);
     EXPECT_EQ(VIDEO.PAGEOFS, DVOFS);
-    // Text goes to the shadow buffer, not to video memory.
+    // A second start-up (WININIT runs INITVID again) still finds it, and text goes to the
+    // shadow buffer, not to video memory.
     vt::set_screen(25, 80);
     WININIT();
+    EXPECT_EQ(DVFLAG, 'Y');
     WRTSTR("DV");
     EXPECT_EQ(pc::rb(DVSEG, DVOFS), 'D');
     EXPECT_NE(pc::rb(0xB800, 0), 'D');

@@ -313,7 +313,7 @@ TEST(Wrtstrxy, CriticalErrorWriterKeepsItsOwnBatch) {
     pc::dos::inject_device_error(2);
     WRTSTR("ABCD\aEFGH");
     testing::internal::GetCapturedStdout();
-    if (g_handler_calls == 0) GTEST_SKIP() << "writing handle 1 raised no critical error";
+    ASSERT_EQ(g_handler_calls, 1) << "writing the bell raised no critical error";
     EXPECT_EQ(vt::row(3), "  ABCDEFGH");
     EXPECT_EQ(vt::row(20), "CRITICAL ERROR");
     EXPECT_EQ(vt::row(21), "second line");
