@@ -76,11 +76,13 @@ TEST(Str, CharFindsTheFirstByte) {
         u16 c;
         int pos;  // -1: none
     } cases[] = {
-        {"ANSI.ASC", '.', 4},    {"ANSI", '.', -1},
-        {"A.B.C", '.', 1},       {"ANSI.ASC", 0, 8},  // the terminator
-        {"ANSI.ASC", 0x012E, 4},                      // only the low byte counts
-        {"AB\xE9", 0xE9, 2},                          // bytes above 7Fh
-        {"abc", 'B', -1},                             // exact, no case folding
+        {"ANSI.ASC", '.', 4},     // a dot in the name
+        {"ANSI", '.', -1},        // none
+        {"A.B.C", '.', 1},        // the first one
+        {"ANSI.ASC", 0, 8},       // the terminator
+        {"ANSI.ASC", 0x012E, 4},  // only the low byte counts
+        {"AB\xE9", 0xE9, 2},      // bytes above 7Fh
+        {"abc", 'B', -1},         // exact, no case folding
         {"", 'A', -1},
     };
     for (const Case& c : cases) {
@@ -98,13 +100,20 @@ TEST(Str, PosFindsTheFirstOccurrence) {
         const char* sub;
         int pos;  // -1: none
     } cases[] = {
-        {"X.ASCII", ".ASC", 1}, {"SF1 A", "F1", 1}, {"ABC", "", -1},
-        {"", "A", -1},          {"", "", -1},       {"AB", "ABC", -1},  // sub longer than s
-        {"ABC", "ABC", 0},      {"ABC", "BC", 1},    // at the last possible position
-        {"ABC", "C", 2},        {"AAAB", "AAB", 1},  // a partial match first
-        {"ABAB", "AB", 0},                           // the leftmost wins
-        {"ABC", "ABD", -1},     {"ABCD", "CE", -1},  // first byte found, the rest runs past the end
-                                                     // of s
+        {"X.ASCII", ".ASC", 1},
+        {"SF1 A", "F1", 1},
+        {"ABC", "", -1},
+        {"", "A", -1},
+        {"", "", -1},
+        {"AB", "ABC", -1},  // sub longer than s
+        {"ABC", "ABC", 0},
+        {"ABC", "BC", 1},  // at the last possible position
+        {"ABC", "C", 2},
+        {"AAAB", "AAB", 1},  // a partial match first
+        {"ABAB", "AB", 0},   // the leftmost wins
+        {"ABC", "ABD", -1},
+        {"ABCD", "CE", -1},  // the first byte found, the rest would pass
+                             // the end
         {"abc", "B", -1},
     };
     for (const Case& c : cases) {
