@@ -1,10 +1,13 @@
 // The normaliser and the line compiler on source text in memory.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <string>
 
 #include "pc/machine.h"
 #include "tests/vrk/vrk_helpers.h"
+#include "tests/vrk/vrk_keys.h"
 
 using namespace vrktest;
 using namespace std::string_literals;
@@ -200,6 +203,23 @@ TEST_F(Lines, CompileLineByLine) {
         EXPECT_EQ(run(k.source), k.out);
         EXPECT_EQ(records(), k.want);
         EXPECT_EQ(ENTRYCOUNT, k.want.size());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The table in its listed order; descriptions compare in the upper case they are matched in.
+TEST(KeyTable, ListedOrderAndCodes) {
+    ASSERT_EQ(std::size(KEYTABLE), std::size(KEYS));
+    for (size_t i = 0; i < std::size(KEYS); i++) {
+        SCOPED_TRACE(KEYS[i].first);
+        std::string want = KEYS[i].first, got = KEYTABLE[i].desc;
+        for (char& c : want) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : got) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(KEYTABLE[i].code, KEYS[i].second);
     }
 }
 
