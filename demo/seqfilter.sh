@@ -18,5 +18,6 @@ else
   cat screen.txt
 fi
 echo
-echo "--- the plain text it wrote to sample.txt ---"
-tr -d '\r' <sample.txt
+echo "--- the plain text it wrote to sample.txt (CP437, shown as UTF-8) ---"
+tr -d '\r' <sample.txt | { iconv -f IBM437 -t UTF-8 2>/dev/null || tr -d '\200-\377'; }
+echo
