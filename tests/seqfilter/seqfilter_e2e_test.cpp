@@ -228,6 +228,7 @@ TEST(SeqfilterUsage, OutputThatCannotBeCreatedAsks) {
     chmod(dir.file("ro.txt").c_str(), 0444);
     std::filesystem::create_directory(dir.file("sub"));
     link(dir.file("in.cap").c_str(), dir.file("hard.cap").c_str());
+    symlink("in.cap", dir.file("soft.cap").c_str());
     const std::vector<std::string> outputs = {
         "nodir/out.txt",
         "ro.txt",
@@ -238,6 +239,7 @@ TEST(SeqfilterUsage, OutputThatCannotBeCreatedAsks) {
         "sub/../in.cap",
         dir.file("in.cap"),
         "hard.cap",
+        "soft.cap",
     };
     for (const auto& name : outputs) {
         SCOPED_TRACE(name);
