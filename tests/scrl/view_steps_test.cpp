@@ -16,12 +16,12 @@ constexpr u16 DOWN = 0x5000;
 
 // The text of stored row k and of row r of the screen saved when viewing began.
 std::string stored(int k) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "R%03d", k);
     return std::string(head) + std::string(76, char('a' + k % 26));
 }
 std::string saved(int r) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "V%02d", r);
     return std::string(head) + std::string(77, char('A' + r % 26));
 }
