@@ -289,6 +289,21 @@ TEST(SeqfilterUsage, PromptAnsweredByEachKindOfKey) {
     }
 }
 
+TEST(SeqfilterUsage, FailedWritesAreIgnored) {
+    if (!testutil::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    std::string input;
+    for (int i = 0; i < 5000; i++)
+        input += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+    testutil::write_file(dir.file("in.cap"), input);
+    // Every write fails (the device is full): nothing is reported and filtering goes on.
+    SfRun run = run_sf(dir, {"in.cap", "/dev/full"});
+    EXPECT_EQ(run.r.exit_code, 0);
+    EXPECT_EQ(run.r.out, "");
+    EXPECT_EQ(run.screen, model_screen(input));
+    EXPECT_EQ(run.text(23, 0, 10), "line 4999 ");
+}
+
 // ---- a stop half-way
 
 pid_t spawn(const TempDir& dir, const std::vector<std::string>& args) {
