@@ -116,7 +116,7 @@ void FILTER_FILE() {
         OUTHANDLE = out;
     } else {
         SHOW_BANNER();
-        write_text(PROMPT_TEXT, 37);
+        write_text(PROMPT_TEXT, sizeof PROMPT_TEXT - 1);
         KEYPOLL key;
         do {
             key = POLL_KEY();
