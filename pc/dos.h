@@ -121,6 +121,43 @@ void dos_shutdown();  // flushes and closes every open file
 // Writes every buffered file to the host (before the program waits for input, say).
 void flush_all();
 
+// The write path of a program that writes a byte at a time. The handle written last (a
+// disk file or a stream) is the lane: while its buffer has room, a write to it is a copy
+// into the buffer, inline at the caller. Every other write takes write_any().
+struct WriteBuffer {
+    static constexpr u32 SIZE = 8192;
+    u32 len = 0;  // bytes waiting in bytes[]
+    u8 bytes[SIZE];
+};
+// Stands for no lane: always full, so that any handle number falls through to write_any().
+extern WriteBuffer g_full_buffer;
+struct WriteLane {
+    u16 handle = 0xFFFF;
+    WriteBuffer* buf = &g_full_buffer;
+};
+extern WriteLane g_lane;
+namespace k {
+extern bool g_fault_pending;  // a device error waits for the next file operation
+}
+Res write_any(u16 handle, const void* buf, u16 count);
+
+inline Res write(u16 handle, const void* buf, u16 count) {
+    if (handle == g_lane.handle && !k::g_fault_pending) {
+        WriteBuffer& b = *g_lane.buf;
+        if (count != 0 && count <= WriteBuffer::SIZE - b.len) {
+            if (count == 1)
+                b.bytes[b.len] = *static_cast<const u8*>(buf);
+            else
+                __builtin_memcpy(b.bytes + b.len, buf, count);
+            b.len += count;
+            Res r;
+            r.ax = count;
+            return r;
+        }
+    }
+    return write_any(handle, buf, count);
+}
+
 // The host file descriptor behind a DOS handle, or -1.
 int host_fd(u16 handle);
 

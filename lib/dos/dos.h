@@ -2,6 +2,7 @@
 // drives and file search. Routines return 0 on failure and leave the reason in DOSERROR;
 // nothing here prints or ends the program.
 #pragma once
+#include "pc/dos.h"
 #include "pc/types.h"
 
 // ---- error record and texts
@@ -13,7 +14,10 @@ extern DOSERROR_REC DOSERROR;
 extern u8 ERRORLEVEL;
 extern const char* const DOSERR_TABLE[48];
 
-void CLEARERRORLEVEL();
+inline void CLEARERRORLEVEL() {
+    DOSERROR.code = 0;
+    DOSERROR.text = nullptr;
+}
 const char* DOSERR();
 const char* SETERRORLEVEL();
 void CLEARDOSERR();
@@ -27,7 +31,14 @@ u16 FILECREATE(const char* name, u16 attributes);
 char* FILECREATETEMP(char* path, u16 attributes);
 u16 FILECLOSE(u16 handle);
 u16 FILEREAD(void* buffer, u16 count, u16 handle);
-u16 FILEWRITE(const void* buffer, u16 count, u16 handle);
+// Inline: a program writes its output through it a byte at a time.
+inline u16 FILEWRITE(const void* buffer, u16 count, u16 handle) {
+    CLEARERRORLEVEL();
+    if (!buffer) return 0;  // not a write of 0 bytes: that would cut the file
+    pc::dos::Res r = pc::dos::write(handle, buffer, count);
+    if (r.cf) return SETERRORLEVEL(), 0;
+    return r.ax;
+}
 u32 FILESEEK(u16 handle, u16 offset_lo, u16 offset_hi, u16 origin);
 u32 DOSFILESEEK(u16 handle, u16 offset_hi, u16 offset_lo, u16 origin);
 u16 FILEFLUSH(u16 handle);

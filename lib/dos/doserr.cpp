@@ -92,11 +92,6 @@ const char* const DOSERR_TABLE[48] = {
     "Invalid Disk Change",
 };
 
-void CLEARERRORLEVEL() {
-    DOSERROR.code = 0;
-    DOSERROR.text = nullptr;
-}
-
 const char* DOSERR() {
     u16 code;
     return record_latest(code);

@@ -65,14 +65,6 @@ u16 FILEREAD(void* buffer, u16 count, u16 handle) {
     return r.ax;
 }
 
-u16 FILEWRITE(const void* buffer, u16 count, u16 handle) {
-    CLEARERRORLEVEL();
-    if (!buffer) return 0;  // not a write of 0 bytes: that would cut the file
-    pc::dos::Res r = pc::dos::write(handle, buffer, count);
-    if (r.cf) return SETERRORLEVEL(), 0;
-    return r.ax;
-}
-
 u32 DOSFILESEEK(u16 handle, u16 offset_hi, u16 offset_lo, u16 origin) {
     CLEARERRORLEVEL();
     pc::dos::Res r = pc::dos::seek(handle, u8(origin), offset_hi, offset_lo);

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -20,15 +18,15 @@
 
 namespace pc::dos {
 
+WriteBuffer g_full_buffer{WriteBuffer::SIZE, {}};
+WriteLane g_lane;
+
 namespace k {
 
 namespace {
 
-using u64 = std::uint64_t;
-
-constexpr u32 BUF_SIZE = 8192;
-constexpr u8 FREE = 0xFF;    // a handle slot without a file
-constexpr u8 NO_HOT = 0xFE;  // never equal to a handle slot's contents
+constexpr u32 BUF_SIZE = WriteBuffer::SIZE;
+constexpr u8 FREE = 0xFF;  // a handle slot without a file
 constexpr u8 CRIT_WRITE_FAULT = 10;
 constexpr u8 CRIT_READ_FAULT = 11;
 
@@ -47,15 +45,11 @@ struct OpenFile {
     bool own_fd = false;  // the host descriptor is closed with the last handle
     u8 drive = DRIVE_C;
     int fd = -1;
-    u32 len = 0;  // bytes waiting in buf, to be written at the host position
-    u8 buf[BUF_SIZE];
+    WriteBuffer wb;  // bytes waiting to be written at the host position
 };
 
 OpenFile g_files[MAX_HANDLES];
 u8 g_handles[MAX_HANDLES];
-// The file whose writes may go straight into its buffer: the last one written, a disk
-// file or stream open for writing.
-u8 g_hot = NO_HOT;
 // The stream written last: another stream's write sends its bytes first, so that what
 // goes to standard output and standard error keeps its order.
 u8 g_last_stream = FREE;
@@ -130,15 +124,15 @@ Io host_write(OpenFile& f, const u8* p, u32 n) {
 
 // Sends the buffered bytes to the host. What the host does not take is dropped.
 Io flush(OpenFile& f) {
-    if (f.len == 0) return {};
-    u32 n = f.len;
-    f.len = 0;
-    return host_write(f, f.buf, n);
+    if (f.wb.len == 0) return {};
+    u32 n = f.wb.len;
+    f.wb.len = 0;
+    return host_write(f, f.wb.bytes, n);
 }
 
 void flush_every_file() {
     for (OpenFile& f : g_files)
-        if (f.refs && f.len) (void)flush(f);
+        if (f.refs && f.wb.len) (void)flush(f);
 }
 
 Result<u16> install(int fd, Kind kind, bool can_read, bool can_write, u8 drive) {
@@ -153,7 +147,7 @@ Result<u16> install(int fd, Kind kind, bool can_read, bool can_write, u8 drive) 
     f.own_fd = true;
     f.drive = drive;
     f.fd = fd;
-    f.len = 0;
+    f.wb.len = 0;
     g_handles[h] = slot;
     return u16(h);
 }
@@ -254,10 +248,10 @@ Err do_close(u16 h) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
     g_handles[h] = FREE;
+    if (g_lane.handle == h) g_lane = WriteLane{};
     Err e = lost(flush(*f));
     if (--f->refs == 0) {
         u8 i = index_of(*f);
-        if (g_hot == i) g_hot = NO_HOT;
         if (g_last_stream == i) g_last_stream = FREE;
         if (f->own_fd && ::close(f->fd) != 0 && e == Err::None && errno != EINTR)
             e = from_errno(errno);
@@ -305,9 +299,9 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
     return u16(done);
 }
 
-// Everything but a copy into the hot file's buffer. Kept out of line so that the fast path
-// of write() stays a few instructions.
-[[gnu::noinline]] Result<u16> write_slow(u16 h, const u8* p, u16 n) {
+// Everything but a copy into the lane's buffer. A write that reaches here makes its handle
+// the lane.
+Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
     if (f->kind == Kind::Unprobed) probe(*f);
@@ -336,8 +330,8 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return from_errno(errno);
         return u16(0);
     }
-    g_hot = i;
-    if (n > BUF_SIZE - f->len) {
+    g_lane = WriteLane{h, &f->wb};
+    if (n > BUF_SIZE - f->wb.len) {
         Io io = flush(*f);
         if (io.err != Err::None) return io.err;
         if (io.full) return u16(0);  // nothing of this write fits on the disk
@@ -347,8 +341,8 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
             return u16(io.done);
         }
     }
-    std::memcpy(f->buf + f->len, p, n);
-    f->len += n;
+    std::memcpy(f->wb.bytes + f->wb.len, p, n);
+    f->wb.len += n;
     return n;
 }
 
@@ -372,21 +366,6 @@ Result<u32> do_seek(u16 h, u8 origin, u16 hi, u16 lo) {
     return u32(target);
 }
 
-// A success with AX = n, built in registers: filling the fields one by one on the stack
-// and reading them back as a whole costs a store-forwarding stall per call.
-inline Res done(u16 n) {
-    static_assert(offsetof(Res, ax) == 2 && offsetof(Res, dx) == 8);
-    Res r;
-    u64 low = u64(n) << 16;  // cf, ax, bx, cx
-    std::memcpy(static_cast<void*>(&r), &low, sizeof low);
-    r.dx = 0;
-    return r;
-}
-
-[[gnu::noinline]] Res write_rest(u16 h, const u8* p, u16 n) {
-    return reply(write_slow(h, p, n));
-}
-
 }  // namespace
 
 void files_shutdown() {
@@ -394,7 +373,7 @@ void files_shutdown() {
     for (int h = 0; h < MAX_HANDLES; h++)
         if (g_handles[h] != FREE && g_files[g_handles[h]].refs) (void)do_close(u16(h));
     for (OpenFile& f : g_files) f.refs = 0;
-    g_hot = NO_HOT;
+    g_lane = WriteLane{};
     g_last_stream = FREE;
 }
 
@@ -410,7 +389,7 @@ void files_reset() {
         f.own_fd = false;
         f.drive = DRIVE_C;
         f.fd = i < 3 ? i : -1;
-        f.len = 0;
+        f.wb.len = 0;
         g_handles[i] = i;
     }
     g_temp_serial = 0;
@@ -437,20 +416,8 @@ Res read(u16 handle, void* buf, u16 count) {
     return reply(do_read(handle, static_cast<u8*>(buf), count));
 }
 
-Res write(u16 handle, const void* buf, u16 count) {
-    // The path of a program that writes a byte at a time: a copy into the buffer.
-    if (handle < MAX_HANDLES && g_handles[handle] == g_hot && !g_fault_pending) {
-        OpenFile& f = g_files[g_hot];
-        if (count != 0 && count <= BUF_SIZE - f.len) {
-            if (count == 1)
-                f.buf[f.len] = *static_cast<const u8*>(buf);
-            else
-                std::memcpy(f.buf + f.len, buf, count);
-            f.len += count;
-            return done(count);
-        }
-    }
-    return write_rest(handle, static_cast<const u8*>(buf), count);
+Res write_any(u16 handle, const void* buf, u16 count) {
+    return reply(write_slow(handle, static_cast<const u8*>(buf), count));
 }
 
 Res seek(u16 handle, u8 origin, u16 hi, u16 lo) {

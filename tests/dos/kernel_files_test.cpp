@@ -116,6 +116,37 @@ TEST_F(Files, DuplicatesShareThePositionAndTheBuffer) {
     EXPECT_EQ(dos::close(a).ax, u16(dos::Err::BadHandle));
 }
 
+// A handle whose writes went into its file's buffer last keeps no claim on that buffer
+// once it is closed or its number goes to another file; a pending device error still
+// meets its next write.
+TEST_F(Files, TheHandleWrittenLastFollowsClosesReuseAndDeviceErrors) {
+    u16 h = dos::create("a", 0).ax;
+    ASSERT_EQ(dos::write(h, "1", 1).ax, 1);
+    ASSERT_EQ(dos::write(h, "2", 1).ax, 1);
+    u16 d = dos::dup(h).ax;
+    EXPECT_FALSE(dos::close(h).cf);
+    dos::Res closed = dos::write(h, "x", 1);
+    EXPECT_TRUE(closed.cf);
+    EXPECT_EQ(closed.ax, u16(dos::Err::BadHandle));
+    ASSERT_EQ(dos::write(d, "3", 1).ax, 1);
+    EXPECT_FALSE(dos::close(d).cf);
+    u16 b = dos::create("b", 0).ax;
+    ASSERT_EQ(b, h) << "the lowest free number comes back";
+    ASSERT_EQ(dos::write(b, "4", 1).ax, 1);
+    dos::inject_device_error(10);
+    dos::Res faulted = dos::write(b, "x", 1);
+    EXPECT_TRUE(faulted.cf);
+    EXPECT_EQ(faulted.ax, 29);
+    ASSERT_EQ(dos::write(b, "5", 1).ax, 1);
+    u16 c = dos::create("c", 0).ax;
+    ASSERT_EQ(dos::write(c, "6", 1).ax, 1);
+    ASSERT_EQ(dos::write(b, "7", 1).ax, 1);
+    dos::dos_shutdown();
+    EXPECT_EQ(get("a"), "123");
+    EXPECT_EQ(get("b"), "457");
+    EXPECT_EQ(get("c"), "6");
+}
+
 TEST_F(Files, AZeroByteWriteCutsTheFileAtItsPosition) {
     put("f", "0123456789");
     u16 h = open_ok("f", 2);
