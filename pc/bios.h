@@ -2,6 +2,8 @@
 // (int 28h) and fast console output (int 29h). The BIOS keeps the data area at 0040h the
 // way a PC BIOS keeps it; the video state lives there, not in these functions.
 #pragma once
+#include "pc/host/display.h"
+#include "pc/memory.h"
 #include "pc/types.h"
 
 namespace pc::bios {
@@ -62,6 +64,14 @@ void fast_putc(u8 ch);                          // int 29h
 
 // Puts a key into the BIOS keyboard buffer, as the int 9 handler does; false when full.
 bool kbd_push(u16 code);
+
+// Inline: the screen writers move the cursor after every character.
+inline void set_cursor(u8 page, u8 row, u8 col) {
+    u8* slot = &RAM[lin(BDA_SEG, bda::CURSOR_POS) + 2u * (page & 7)];
+    slot[0] = col;
+    slot[1] = row;
+    host::display_poll();
+}
 
 void video_init();     // mode and rows from the settings, data area filled
 void keyboard_init();  // empty buffer

@@ -37,8 +37,44 @@ u8 SAVEDROWS = 0, SAVEDMODE = 0;
 SCRNSTACK_REC SCRNSTACK = {};
 u16& LASTPUSHSEG = SCRNSTACK.LASTPUSHSEG;
 
+namespace vid {
+
+RefreshKey g_refresh_key;
+u32 g_page_base = 0;
+u32 g_page_room = 0;
+
+void refresh_full() {
+    using namespace pc::bios;
+    VIDEO.MODE = pc::rb(pc::BDA_SEG, bda::MODE);
+    u8 cols = pc::rb(pc::BDA_SEG, bda::COLS);
+    VIDEO.COLS = cols ? cols : 80;
+    VIDEO.REGENSIZE = pc::rw(pc::BDA_SEG, bda::PAGE_LEN);
+    VIDEO.PAGEOFS = pc::rw(pc::BDA_SEG, bda::PAGE_START);
+    u8 rows = pc::rb(pc::BDA_SEG, bda::ROWS_MINUS1);
+    VIDEO.ROWS = u8((rows ? rows : 24) + 1);
+    VIDEO.PAGE = pc::rb(pc::BDA_SEG, bda::ACTIVE_PAGE);
+    VIDEO.CRTPORT = pc::rw(pc::BDA_SEG, bda::CRT_PORT);
+    VIDEO.CRTMODE = pc::rw(pc::BDA_SEG, bda::CRT_MODE);
+    VIDEO.VSEG = VIDEO.MODE == 7 ? pc::MONO_SEG : pc::COLOR_SEG;
+    if (VIDEO.VIRTUAL) VIDEO.VSEG = VIDEO.VIRTSEG;
+    if (DVFLAG == 'Y') {
+        VIDEO.PAGEOFS = DVOFS;
+        VIDEO.VSEG = DVSEG;
+    }
+    g_page_base = pc::lin(VIDEO.VSEG, VIDEO.PAGEOFS);
+    const u32 to_segment_end = 0x10000u - VIDEO.PAGEOFS;
+    const u32 to_memory_end = pc::MEM_SIZE - g_page_base;
+    g_page_room = to_segment_end < to_memory_end ? to_segment_end : to_memory_end;
+    // A virtual screen or DESQview's buffer comes from the library's own fields, which
+    // the key does not cover: then every refresh is a full one.
+    g_refresh_key = refresh_key_now();
+    if (VIDEO.VIRTUAL || DVFLAG == 'Y') g_refresh_key.c = u64(1) << 32;
+}
+
+}  // namespace vid
+
 void GET_VINFO() {
-    vid::refresh();
+    vid::refresh_full();
 }
 
 void INITVID() {

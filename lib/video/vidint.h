@@ -3,31 +3,53 @@
 // memory. The accessors clip each run to the page (PAGEOFS .. PAGEOFS + ROWS * COLS * 2 of
 // VSEG), so nothing outside the page is ever written, whatever the positions asked for.
 #pragma once
+#include <cstring>
+
 #include "lib/video/video.h"
 #include "pc/bios.h"
 #include "pc/memory.h"
 
 namespace vid {
 
+using u64 = std::uint64_t;
+
 // GET_VINFO: the BIOS data area into the record, then the segment to write to.
+void refresh_full();
+
+// The data-area bytes that GET_VINFO reads, with a few neighbours that change as seldom:
+// 0048h-004Fh, 0060h-0067h and 0084h-0087h, as they were at the last refresh. While they
+// are unchanged, and no virtual screen or DESQview buffer is in use, the record already
+// holds what a refresh would compute. `c` has a bit above the 32 read when no key is held.
+struct RefreshKey {
+    u64 a = 0, b = 0, c = u64(1) << 32;
+};
+extern RefreshKey g_refresh_key;
+
+// What the page's place in memory gives the cell writer, set by every refresh: the linear
+// address of VSEG:PAGEOFS, and the bytes from there that lie in one run (to the end of the
+// segment, and not past 1 MiB).
+extern u32 g_page_base;
+extern u32 g_page_room;
+
+inline RefreshKey refresh_key_now() {
+    RefreshKey k;
+    std::memcpy(&k.a, pc::mem_ptr(pc::BDA_SEG, 0x48), 8);
+    std::memcpy(&k.b, pc::mem_ptr(pc::BDA_SEG, 0x60), 8);
+    u32 c;
+    std::memcpy(&c, pc::mem_ptr(pc::BDA_SEG, 0x84), 4);
+    k.c = c;
+    return k;
+}
+
+// True when a refresh would change nothing.
+inline bool refresh_unchanged() {
+    const RefreshKey k = refresh_key_now();
+    const u64 changed = (k.a ^ g_refresh_key.a) | (k.b ^ g_refresh_key.b) | (k.c ^ g_refresh_key.c);
+    return changed == 0 && !VIDEO.VIRTUAL && DVFLAG != 'Y';
+}
+
 inline void refresh() {
-    using namespace pc::bios;
-    VIDEO.MODE = pc::rb(pc::BDA_SEG, bda::MODE);
-    u8 cols = pc::rb(pc::BDA_SEG, bda::COLS);
-    VIDEO.COLS = cols ? cols : 80;
-    VIDEO.REGENSIZE = pc::rw(pc::BDA_SEG, bda::PAGE_LEN);
-    VIDEO.PAGEOFS = pc::rw(pc::BDA_SEG, bda::PAGE_START);
-    u8 rows = pc::rb(pc::BDA_SEG, bda::ROWS_MINUS1);
-    VIDEO.ROWS = u8((rows ? rows : 24) + 1);
-    VIDEO.PAGE = pc::rb(pc::BDA_SEG, bda::ACTIVE_PAGE);
-    VIDEO.CRTPORT = pc::rw(pc::BDA_SEG, bda::CRT_PORT);
-    VIDEO.CRTMODE = pc::rw(pc::BDA_SEG, bda::CRT_MODE);
-    VIDEO.VSEG = VIDEO.MODE == 7 ? pc::MONO_SEG : pc::COLOR_SEG;
-    if (VIDEO.VIRTUAL) VIDEO.VSEG = VIDEO.VIRTSEG;
-    if (DVFLAG == 'Y') {
-        VIDEO.PAGEOFS = DVOFS;
-        VIDEO.VSEG = DVSEG;
-    }
+    if (!refresh_unchanged()) refresh_full();
 }
 
 // ---- the page: cells counted from row 0, column 0 of the current page
@@ -39,10 +61,8 @@ inline u32 page_cells() {
 // Host pointer to cell idx when the n cells from it lie in one run of memory (no wrap of
 // the segment offset, none at 1 MiB); nullptr otherwise.
 inline u8* page_run(u32 idx, u32 n) {
-    u32 end = u32(VIDEO.PAGEOFS) + (idx + n) * 2;
-    u32 at = pc::lin(VIDEO.VSEG, VIDEO.PAGEOFS) + idx * 2;
-    if (end > 0x10000 || at + n * 2 > pc::MEM_SIZE) return nullptr;
-    return &pc::RAM[at];
+    if ((idx + n) * 2 > g_page_room) return nullptr;
+    return &pc::RAM[g_page_base + idx * 2];
 }
 
 // Offset in VSEG of cell idx; the offset wraps inside the segment as the hardware does.

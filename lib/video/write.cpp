@@ -6,6 +6,8 @@
 // needed, a row below the window (or, without a window, below the screen) scrolls first,
 // and a batch that runs past the end of its row continues on the next row the same way.
 // So every cell lands inside the window's rows of the page.
+#include <cstring>
+
 #include "lib/dos/dos.h"
 #include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
@@ -292,9 +294,45 @@ namespace vid {
 namespace {
 
 // WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
-// one cell. The usual case, a cursor inside the window, is written here directly; any
-// other goes through the cell writer. Either way the steps are those of the cell writer.
-[[gnu::noinline, gnu::cold]] void write_one_slow(u8 c, u8 a) {
+// one cell. The usual case, a current record and a cursor inside the window, is written
+// here directly; any other goes through the cell writer. Either way the steps are those
+// of the cell writer. False when the case is not the usual one; nothing is changed then.
+[[gnu::always_inline]] inline bool write_one_here(u8 c) {
+    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || (x | y) >= 0x100) return false;
+    const int cols = VIDEO.COLS;
+    const int sx = WINDOW.LEFT + x, sy = WINDOW.TOP + y;
+    int bottom = WINDOW.BOTTOM;
+    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
+    if (sx >= cols || sy > bottom) return false;
+    // The cell lies in the page; a page that wraps its segment takes the cell writer.
+    const u32 off = u32(sy * cols + sx) * 2;
+    if (off + 2 > g_page_room) return false;
+    const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
+    const u16 cell = u16(c | (a << 8));
+    std::memcpy(&pc::RAM[g_page_base + off], &cell, 2);
+    u16 nx = u16(x + 1);
+    int col = WINDOW.LEFT + nx;
+    if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
+    u8 r = u8(y);
+    if (nx >= cols) {
+        nx = 0;
+        ++r;
+    }
+    VIDEO.XPOS = nx;
+    VIDEO.YPOS = r;
+    WINDOW.WINROW = r;
+    if (SAVELASTYPOS) LASTYPOS = r;
+    // The hardware cursor goes where the cell writer puts it, before the wrap of the text
+    // cursor; placing it last changes nothing else.
+    if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(col));
+    return true;
+}
+
+[[gnu::noinline]] void write_one_slow(u8 c) {
+    refresh();
+    if (write_one_here(c)) return;
+    const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
     const u8 cell[4] = {c, a, 0, 0};
     write_cells(VIDEO.XPOS, VIDEO.YPOS, cell, 1, Op::Copy);
 }
@@ -303,35 +341,8 @@ inline void write_one(u8 c) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return;
 #endif
-    refresh();
-    const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
-    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
-    const int cols = VIDEO.COLS;
-    if (WINDOW.ACTIVE && VIDEO.SNOWCHECK != 1 && (x | y) < 0x100) {
-        const int sx = WINDOW.LEFT + x, sy = WINDOW.TOP + y;
-        int bottom = WINDOW.BOTTOM;
-        if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
-        if (sx < cols && sy <= bottom) {
-            put_page_cell(u32(sy) * u32(cols) + u32(sx), u16(c | (a << 8)));
-            u16 nx = u16(x + 1);
-            int col = WINDOW.LEFT + nx;
-            if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
-            u8 r = u8(y);
-            if (nx >= cols) {
-                nx = 0;
-                ++r;
-            }
-            VIDEO.XPOS = nx;
-            VIDEO.YPOS = r;
-            WINDOW.WINROW = r;
-            if (SAVELASTYPOS) LASTYPOS = r;
-            // The hardware cursor goes where the cell writer puts it, before the wrap of
-            // the text cursor; placing it last changes nothing else.
-            if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(col));
-            return;
-        }
-    }
-    write_one_slow(c, a);
+    if (refresh_unchanged() && write_one_here(c)) return;
+    write_one_slow(c);
 }
 
 // Characters the string writers show as they are (no control action).

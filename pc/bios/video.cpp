@@ -145,11 +145,6 @@ void set_mode(u8 al) {
     }
 }
 
-void set_cursor(u8 page, u8 row, u8 col) {
-    ww(BDA_SEG, cursor_slot(page), u16(col | (row << 8)));
-    host::display_poll();
-}
-
 Cursor get_cursor(u8 page) {
     u16 v = rw(BDA_SEG, cursor_slot(page));
     u16 shape = rw(BDA_SEG, bda::CURSOR_SHAPE);

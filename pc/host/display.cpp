@@ -27,20 +27,19 @@
 
 namespace pc::host {
 
+DisplayTick g_display_tick;
+
 namespace {
 
 constexpr long long FRAME_NS = 16'000'000;
-constexpr unsigned POLL_MASK = 63;
 
 struct Display {
-    bool active = false;
     bool detached = false;
     int fd = -1;
     bool own_fd = false;
     dev_t rdev = 0;
     bool controlling = false;  // drawing on /dev/tty: the session's controlling terminal
     Renderer renderer;
-    unsigned polls = 0;
     long long last_ns = 0;
     bool bell = false;
     std::string out;
@@ -75,7 +74,7 @@ bool write_all(int fd, const char* p, size_t n) {
 
 void lose_terminal() {
     if (g.own_fd) close(g.fd);
-    g.active = false;
+    g_display_tick.active = false;
     g.fd = -1;
     g.own_fd = false;
 }
@@ -116,9 +115,9 @@ void attach(int fd, bool own) {
     g.rdev = st.st_rdev;
     g.controlling = own;
     g.renderer = Renderer{};
-    g.polls = 0;
+    g_display_tick.polls = 0;
     g.bell = false;
-    g.active = true;
+    g_display_tick.active = true;
     g.detached = false;
     g.last_ns = now_ns();
     draw();
@@ -127,11 +126,10 @@ void attach(int fd, bool own) {
 }  // namespace
 
 bool display_active() {
-    return g.active;
+    return g_display_tick.active;
 }
 
-void display_poll() {
-    if (!g.active || (++g.polls & POLL_MASK)) return;
+void display_frame_due() {
     long long t = now_ns();
     if (t - g.last_ns < FRAME_NS) return;
     g.last_ns = t;
@@ -139,17 +137,17 @@ void display_poll() {
 }
 
 void display_flush() {
-    if (!g.active) return;
+    if (!g_display_tick.active) return;
     g.last_ns = now_ns();
     draw();
 }
 
 void display_bell() {
-    if (g.active) g.bell = true;
+    if (g_display_tick.active) g.bell = true;
 }
 
 bool display_draws_on(int fd) {
-    if (!g.active || fd < 0 || !isatty(fd)) return false;
+    if (!g_display_tick.active || fd < 0 || !isatty(fd)) return false;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_rdev == g.rdev) return true;
     // /dev/tty has a device number of its own; the terminal behind it is the one whose
@@ -160,12 +158,12 @@ bool display_draws_on(int fd) {
 }
 
 void display_attach_fd(int fd) {
-    if (g.active || fd < 0 || !isatty(fd)) return;
+    if (g_display_tick.active || fd < 0 || !isatty(fd)) return;
     attach(fd, false);
 }
 
 void display_attach() {
-    if (g.active) return;
+    if (g_display_tick.active) return;
     g.detached = false;
     DisplayMode mode = settings().display;
     if (mode == DisplayMode::None) return;
@@ -187,9 +185,9 @@ void display_attach() {
 void display_detach() {
     if (g.detached) return;
     g.detached = true;
-    if (g.active) {
+    if (g_display_tick.active) {
         draw();
-        if (g.active) {
+        if (g_display_tick.active) {
             g.out.clear();
             g.renderer.finish(g.out);
             write_all(g.fd, g.out.data(), g.out.size());

@@ -6,8 +6,20 @@ namespace pc::host {
 
 // True while the display draws on a terminal.
 bool display_active();
+
+// The poll's counter: while the display draws, every 64th poll looks at the clock.
+struct DisplayTick {
+    bool active = false;
+    unsigned polls = 0;
+};
+extern DisplayTick g_display_tick;
+// Draws a frame when one is due.
+void display_frame_due();
 // Cheap: redraws the changed cells when the next frame is due (about 60 a second).
-void display_poll();
+inline void display_poll() {
+    if (!g_display_tick.active || (++g_display_tick.polls & 63)) return;
+    display_frame_due();
+}
 // Redraws now if anything changed; called before the program waits for input.
 void display_flush();
 // Rings the terminal's bell with the next frame (several bells in one frame ring once).

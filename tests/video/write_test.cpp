@@ -97,6 +97,69 @@ TEST(Wrtstr, MonochromeScreenWithAColumnWordOf0100h) {
     EXPECT_EQ(pc::rb(0xB800, 160), 0x55);
 }
 
+// Between two one-character writes something else changes the data area or the library's
+// screen fields; the second character must land where the new screen puts it.
+TEST(Wrtstr, EachCharacterFollowsAChangeOfTheScreenAtOnce) {
+    struct Case {
+        const char* what;
+        u8 boot_cols;
+        void (*before)();  // before the first write
+        void (*change)();  // between the two writes
+        u16 seg, pageofs;
+        u8 cols, attr;
+    };
+    const Case cases[] = {
+        {"mode 7", 80, [] {}, [] { pc::wb(pc::BDA_SEG, vt::bda::MODE, 7); }, 0xB000, 0, 80, 0x70},
+        {"column word 0100h", 40, [] {}, [] { pc::ww(pc::BDA_SEG, vt::bda::COLS, 0x0100); }, 0xB800,
+         0, 80, 0x1F},
+        {"page start", 80, [] {}, [] { pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, 0x1000); }, 0xB800,
+         0x1000, 80, 0x1F},
+        {"virtual screen", 80, [] {},
+         [] {
+             VIDEO.VIRTUAL = 1;
+             VIDEO.VIRTSEG = 0x5000;
+         },
+         0x5000, 0, 80, 0x1F},
+        {"DESQview buffer", 80, [] {},
+         [] {
+             DVFLAG = 'Y';
+             DVSEG = 0x6000;
+             DVOFS = 0x0020;
+         },
+         0x6000, 0x0020, 80, 0x1F},
+        {"back from a virtual screen", 80,
+         [] {
+             VIDEO.VIRTUAL = 1;
+             VIDEO.VIRTSEG = 0x5000;
+         },
+         [] { VIDEO.VIRTUAL = 0; }, 0xB800, 0, 80, 0x1F},
+        {"back from DESQview", 80,
+         [] {
+             DVFLAG = 'Y';
+             DVSEG = 0x6000;
+         },
+         [] { DVFLAG = 0; }, 0xB800, 0, 80, 0x1F},
+    };
+    for (const Case& c : cases) {
+        vt::boot(25, c.boot_cols);
+        VIDEO.ATTR = 0x1F;
+        c.before();
+        WRTSTR("a");
+        c.change();
+        VIDEO.XPOS = 1;
+        VIDEO.YPOS = 1;
+        WRTSTR("b");
+        EXPECT_EQ(VIDEO.VSEG, c.seg) << c.what;
+        EXPECT_EQ(VIDEO.PAGEOFS, c.pageofs) << c.what;
+        EXPECT_EQ(VIDEO.COLS, c.cols) << c.what;
+        EXPECT_EQ(pc::rw(c.seg, u16(c.pageofs + (c.cols + 1) * 2)), u16('b' | c.attr << 8))
+            << c.what;
+        EXPECT_EQ(VIDEO.XPOS, 2) << c.what;
+        VIDEO.VIRTUAL = 0;
+        DVFLAG = 0;
+    }
+}
+
 TEST(Wrtstr, AttributeZeroEndsTheCellStringAfterOneCell) {
     vt::boot();
     VIDEO.ATTR = 0;
