@@ -26,7 +26,6 @@ const char PROMPT_TEXT[38] = "\r\nNo Out File given\r\nView File? (Y/n)";
 
 namespace {
 
-u8 g_outbyte;     // the byte being written to the output
 char g_shown[2];  // the byte being shown, and a zero byte
 
 void write_text(const char* text, u16 count) {
@@ -88,8 +87,8 @@ u8 FILTER_BYTE(u8 c) {
 
 void PUT_OUT_BYTE(u8 c) {
     if (!OUTHANDLE || !c) return;
-    g_outbyte = c;
-    FILEWRITE(&g_outbyte, 1, OUTHANDLE);
+    const u8 staged = c;  // the byte being written to the output
+    FILEWRITE(&staged, 1, OUTHANDLE);
 }
 
 void FILTER_CHUNK() {

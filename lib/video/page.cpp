@@ -22,10 +22,11 @@ void put_cells(u32 idx, const u8* src, u32 n) {
 void fill_cells(u32 idx, u16 cell, u32 n) {
     if (!clip(idx, n)) return;
     if (u8* p = page_run(idx, n)) {
-        for (u32 i = 0; i < n; ++i) {
-            p[2 * i] = u8(cell);
-            p[2 * i + 1] = u8(cell >> 8);
-        }
+        // Four cells a store.
+        const u64 four = u64(cell) * 0x0001000100010001ull;
+        u32 i = 0;
+        for (; i + 4 <= n; i += 4) std::memcpy(p + 2 * i, &four, 8);
+        for (; i < n; ++i) std::memcpy(p + 2 * i, &cell, 2);
         return;
     }
     for (u32 i = 0; i < n; ++i) pc::ww(VIDEO.VSEG, cell_off(idx + i), cell);
