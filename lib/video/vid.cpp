@@ -67,6 +67,7 @@ void refresh_full() {
     g_page_room = to_segment_end < to_memory_end ? to_segment_end : to_memory_end;
     // A virtual screen or DESQview's buffer comes from the library's own fields, which
     // the key does not cover: then every refresh is a full one.
+    g_run.end = 0;
     g_refresh_key = refresh_key_now();
     if (VIDEO.VIRTUAL || DVFLAG == 'Y') g_refresh_key.c = u64(1) << 32;
 }

@@ -3,6 +3,7 @@
 // memory. The accessors clip each run to the page (PAGEOFS .. PAGEOFS + ROWS * COLS * 2 of
 // VSEG), so nothing outside the page is ever written, whatever the positions asked for.
 #pragma once
+#include <bit>
 #include <cstring>
 
 #include "lib/video/video.h"
@@ -12,6 +13,8 @@
 namespace vid {
 
 using u64 = std::uint64_t;
+// Cells are stored as host words: character in the low byte, attribute in the high.
+static_assert(std::endian::native == std::endian::little);
 
 // GET_VINFO: the BIOS data area into the record, then the segment to write to.
 void refresh_full();
@@ -41,11 +44,49 @@ inline RefreshKey refresh_key_now() {
     return k;
 }
 
-// True when a refresh would change nothing.
-inline bool refresh_unchanged() {
+// The one-character writer's run: the row of the window that the last one-character
+// write left the cursor on, worked out once, for the characters that follow on it while
+// nothing else changes the screen, the window or the writer's switches. A full refresh
+// ends it.
+struct Run {
+    u32 base = 0;          // RAM index of the row's cell for XPOS 0
+    u16 end = 0;           // first XPOS the run does not take (on the screen, short of the
+                           // column where the text cursor wraps, inside the run of memory)
+    u16 y = 0;             // the YPOS it stands for
+    u64 options = 0;       // VIDEO from OPTIONS to VIRTSEG: the writer's switches
+    u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
+    u16 window_rest = 0;   // RIGHT and WINROW
+    u8* cursor = nullptr;  // the hardware cursor's data-area word, or 0 when it stays
+    u8 left = 0, right = 0, row = 0;  // the window's edges; the screen row
+    u8 mono = 0;                      // mode 7: attributes from 10h show as 70h
+};
+extern Run g_run;
+
+inline u64 options_now() {
+    static_assert(offsetof(VIDEO_REC, OPTIONS) + 8 == sizeof(VIDEO_REC));
+    u64 v;
+    std::memcpy(&v, reinterpret_cast<const u8*>(&VIDEO) + offsetof(VIDEO_REC, OPTIONS), 8);
+    return v;
+}
+inline bool window_is(u32 front, u16 rest) {
+    static_assert(sizeof(WINDOW_REC) == 6 && offsetof(WINDOW_REC, RIGHT) == 4);
+    u32 f;
+    u16 r;
+    std::memcpy(&f, &WINDOW, 4);
+    std::memcpy(&r, &WINDOW.RIGHT, 2);
+    return f == front && r == rest;
+}
+
+// True when the data-area bytes are those of the last refresh.
+inline bool data_area_unchanged() {
     const RefreshKey k = refresh_key_now();
     const u64 changed = (k.a ^ g_refresh_key.a) | (k.b ^ g_refresh_key.b) | (k.c ^ g_refresh_key.c);
-    return changed == 0 && !VIDEO.VIRTUAL && DVFLAG != 'Y';
+    return changed == 0;
+}
+
+// True when a refresh would change nothing.
+inline bool refresh_unchanged() {
+    return data_area_unchanged() && !VIDEO.VIRTUAL && DVFLAG != 'Y';
 }
 
 inline void refresh() {

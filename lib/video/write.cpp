@@ -20,6 +20,7 @@ u8 WINDOWS_PROC = 0;
 namespace vid {
 
 u8 SHADOW_SWITCH = 0;
+Run g_run;
 
 namespace {
 
@@ -326,6 +327,56 @@ namespace {
     // The hardware cursor goes where the cell writer puts it, before the wrap of the text
     // cursor; placing it last changes nothing else.
     if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(col));
+    g_run.end = 0;
+    if (r == y) {
+        // The run of this row: every XPOS whose cell is on the screen, short of the column
+        // where the text cursor wraps, and inside the run of memory.
+        const int row_start = sy * cols + WINDOW.LEFT;  // the cell of XPOS 0
+        int end = cols - WINDOW.LEFT;
+        if (end > cols - 1) end = cols - 1;
+        const int in_memory = int(g_page_room / 2) - row_start;
+        if (end > in_memory) end = in_memory;
+        if (end > 0) {
+            g_run.base = g_page_base + u32(row_start) * 2;
+            g_run.end = u16(end);
+            g_run.y = y;
+            g_run.options = options_now();
+            std::memcpy(&g_run.window, &WINDOW, 4);
+            std::memcpy(&g_run.window_rest, &WINDOW.RIGHT, 2);
+            g_run.cursor = VIDEO.OPTIONS & 8
+                               ? pc::mem_ptr(pc::BDA_SEG,
+                                             u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
+                               : nullptr;
+            g_run.left = WINDOW.LEFT;
+            g_run.right = WINDOW.RIGHT;
+            g_run.row = u8(sy);
+            g_run.mono = VIDEO.MODE == 7;
+        }
+    }
+    return true;
+}
+
+// A character on the run's row: the same steps, with the positions already worked out.
+[[gnu::always_inline]] inline bool write_run(u8 c) {
+    const Run& k = g_run;
+    const u16 x = VIDEO.XPOS;
+    if (x >= k.end || VIDEO.YPOS != k.y) return false;
+    if (options_now() != k.options || !window_is(k.window, k.window_rest)) return false;
+    if (DVFLAG == 'Y' || !data_area_unchanged()) return false;
+    u8 a = VIDEO.ATTR;
+    if (k.mono && a >= 0x10) a = 0x70;
+    const u16 cell = u16(c | (a << 8));
+    std::memcpy(&pc::RAM[k.base + 2u * x], &cell, 2);
+    VIDEO.XPOS = u16(x + 1);
+    // YPOS and WINROW already hold the run's row.
+    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    if (k.cursor) {
+        int col = k.left + x + 1;
+        if (col > k.right) col = k.right;
+        k.cursor[0] = u8(col);
+        k.cursor[1] = k.row;
+        pc::host::display_poll();
+    }
     return true;
 }
 
@@ -341,7 +392,7 @@ inline void write_one(u8 c) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return;
 #endif
-    if (refresh_unchanged() && write_one_here(c)) return;
+    if (write_run(c)) return;
     write_one_slow(c);
 }
 

@@ -97,8 +97,9 @@ TEST(Wrtstr, MonochromeScreenWithAColumnWordOf0100h) {
     EXPECT_EQ(pc::rb(0xB800, 160), 0x55);
 }
 
-// Between two one-character writes something else changes the data area or the library's
-// screen fields; the second character must land where the new screen puts it.
+// Between two one-character writes on one row something else changes the data area, the
+// library's screen fields or the window; the second character must land where the new
+// screen puts it, and the hardware cursor with it.
 TEST(Wrtstr, EachCharacterFollowsAChangeOfTheScreenAtOnce) {
     struct Case {
         const char* what;
@@ -107,54 +108,71 @@ TEST(Wrtstr, EachCharacterFollowsAChangeOfTheScreenAtOnce) {
         void (*change)();  // between the two writes
         u16 seg, pageofs;
         u8 cols, attr;
+        int row, col;        // screen position of the second character
+        int hw_row, hw_col;  // the hardware cursor afterwards
     };
+    auto none = [] {};
     const Case cases[] = {
-        {"mode 7", 80, [] {}, [] { pc::wb(pc::BDA_SEG, vt::bda::MODE, 7); }, 0xB000, 0, 80, 0x70},
-        {"column word 0100h", 40, [] {}, [] { pc::ww(pc::BDA_SEG, vt::bda::COLS, 0x0100); }, 0xB800,
-         0, 80, 0x1F},
-        {"page start", 80, [] {}, [] { pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, 0x1000); }, 0xB800,
-         0x1000, 80, 0x1F},
-        {"virtual screen", 80, [] {},
+        {"mode 7", 80, none, [] { pc::wb(pc::BDA_SEG, vt::bda::MODE, 7); }, 0xB000, 0, 80, 0x70, 1,
+         5, 1, 6},
+        {"column word 0100h", 40, none, [] { pc::ww(pc::BDA_SEG, vt::bda::COLS, 0x0100); }, 0xB800,
+         0, 80, 0x1F, 1, 5, 1, 6},
+        {"page start", 80, none, [] { pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, 0x1000); }, 0xB800,
+         0x1000, 80, 0x1F, 1, 5, 1, 6},
+        {"virtual screen", 80, none,
          [] {
              VIDEO.VIRTUAL = 1;
              VIDEO.VIRTSEG = 0x5000;
          },
-         0x5000, 0, 80, 0x1F},
-        {"DESQview buffer", 80, [] {},
+         0x5000, 0, 80, 0x1F, 1, 5, 1, 6},
+        {"DESQview buffer", 80, none,
          [] {
              DVFLAG = 'Y';
              DVSEG = 0x6000;
              DVOFS = 0x0020;
          },
-         0x6000, 0x0020, 80, 0x1F},
+         0x6000, 0x0020, 80, 0x1F, 1, 5, 1, 6},
         {"back from a virtual screen", 80,
          [] {
              VIDEO.VIRTUAL = 1;
              VIDEO.VIRTSEG = 0x5000;
          },
-         [] { VIDEO.VIRTUAL = 0; }, 0xB800, 0, 80, 0x1F},
+         [] { VIDEO.VIRTUAL = 0; }, 0xB800, 0, 80, 0x1F, 1, 5, 1, 6},
         {"back from DESQview", 80,
          [] {
              DVFLAG = 'Y';
              DVSEG = 0x6000;
          },
-         [] { DVFLAG = 0; }, 0xB800, 0, 80, 0x1F},
+         [] { DVFLAG = 0; }, 0xB800, 0, 80, 0x1F, 1, 5, 1, 6},
+        {"window moved down", 80, none, [] { WINDOW.TOP = 3; }, 0xB800, 0, 80, 0x1F, 4, 5, 4, 6},
+        {"window moved right", 80, none, [] { WINDOW.LEFT = 2; }, 0xB800, 0, 80, 0x1F, 1, 7, 1, 8},
+        {"right edge before the cursor", 80, none, [] { WINDOW.RIGHT = 3; }, 0xB800, 0, 80, 0x1F, 1,
+         5, 1, 3},
+        {"window off", 80, none, [] { WINDOW.ACTIVE = 0; }, 0xB800, 0, 80, 0x1F, 1, 5, 1, 6},
+        {"hardware cursor left alone", 80, none, [] { VIDEO.OPTIONS = 0x0007; }, 0xB800, 0, 80,
+         0x1F, 1, 5, 1, 1},
     };
     for (const Case& c : cases) {
         vt::boot(25, c.boot_cols);
         VIDEO.ATTR = 0x1F;
         c.before();
+        VIDEO.XPOS = 0;
+        VIDEO.YPOS = 1;
         WRTSTR("a");
         c.change();
-        VIDEO.XPOS = 1;
-        VIDEO.YPOS = 1;
+        VIDEO.XPOS = 5;
         WRTSTR("b");
         EXPECT_EQ(VIDEO.VSEG, c.seg) << c.what;
         EXPECT_EQ(VIDEO.PAGEOFS, c.pageofs) << c.what;
         EXPECT_EQ(VIDEO.COLS, c.cols) << c.what;
-        EXPECT_EQ(pc::rw(c.seg, u16(c.pageofs + (c.cols + 1) * 2)), u16('b' | c.attr << 8))
+        EXPECT_EQ(pc::rw(c.seg, u16(c.pageofs + (c.row * c.cols + c.col) * 2)),
+                  u16('b' | c.attr << 8))
             << c.what;
-        EXPECT_EQ(VIDEO.XPOS, 2) << c.what;
+        EXPECT_EQ(VIDEO.XPOS, 6) << c.what;
+        EXPECT_EQ(VIDEO.YPOS, 1) << c.what;
+        pc::bios::Cursor hw = pc::bios::get_cursor(0);
+        EXPECT_EQ(hw.row, c.hw_row) << c.what;
+        EXPECT_EQ(hw.col, c.hw_col) << c.what;
         VIDEO.VIRTUAL = 0;
         DVFLAG = 0;
     }
