@@ -71,7 +71,9 @@ namespace {
 // One byte through both stages and onto the screen; the loop of FILTER_CHUNK runs it
 // without a call of its own.
 [[gnu::always_inline]] inline u8 filter_byte(u8 c) {
-    u8 r = ANSI_FILTER(AVATAR_FILTER(c));
+    // Text outside any command and sequence passes both stages unchanged: one test for
+    // the two.
+    u8 r = AVATAR_ANSI_IDLE() && c > 0x1B ? c : ANSI_FILTER(AVATAR_FILTER(c));
     if (!r) return 0;
     g_shown[0] = char(r);
     g_shown[1] = 0;
@@ -92,7 +94,8 @@ void PUT_OUT_BYTE(u8 c) {
 }
 
 void FILTER_CHUNK() {
-    for (u16 i = 0; i < INCOUNT; i++) {
+    const u16 count = INCOUNT;
+    for (u16 i = 0; i < count; i++) {
         if (STOP_REQUESTED()) return;
         PUT_OUT_BYTE(filter_byte(INBUF[i]));
     }

@@ -105,5 +105,12 @@ inline u8 AVATAR_FILTER(u8 c) {
     return AVATAR_COMMAND_BYTE(c);
 }
 void AVATAR_CLEAR();
+// True while neither stage is inside a command or a sequence: a byte then passes both
+// unchanged unless it is a control byte the AVATAR stage acts on or ESC.
+inline bool AVATAR_ANSI_IDLE() {
+    std::uint64_t busy;
+    std::memcpy(&busy, &AVT_CMD, sizeof busy);
+    return (busy | ANSI_SEQ.INSEQ) == 0;
+}
 void PATTERN_PLAY();
 void PATTERN_CLEAR();
