@@ -26,8 +26,6 @@ const char PROMPT_TEXT[38] = "\r\nNo Out File given\r\nView File? (Y/n)";
 
 namespace {
 
-char g_shown[2];  // the byte being shown, and a zero byte
-
 void write_text(const char* text, u16 count) {
     FILEWRITE(text, count, 1);
 }
@@ -75,9 +73,8 @@ namespace {
     // the two.
     u8 r = AVATAR_ANSI_IDLE() && c > 0x1B ? c : ANSI_FILTER(AVATAR_FILTER(c));
     if (!r) return 0;
-    g_shown[0] = char(r);
-    g_shown[1] = 0;
-    WRTSTR(g_shown);
+    const char shown[2] = {char(r), 0};  // the byte being shown, and a zero byte
+    WRTSTR(shown);
     return r;
 }
 

@@ -112,3 +112,5 @@ void VIDCURTAIN(u16 ch, u16 attr);
 void SHADOWBOTTOM(u16 x, u16 y, const u8* cells);
 u16 GETWORDFROMSCREEN(u16 x, u16 y, const char* text);
 void READLINE(u16 row, u16 wholeline);
+
+#include "lib/video/run.h"

@@ -3,7 +3,6 @@
 // memory. The accessors clip each run to the page (PAGEOFS .. PAGEOFS + ROWS * COLS * 2 of
 // VSEG), so nothing outside the page is ever written, whatever the positions asked for.
 #pragma once
-#include <bit>
 #include <cstring>
 
 #include "lib/video/video.h"
@@ -12,77 +11,11 @@
 
 namespace vid {
 
-using u64 = std::uint64_t;
-// Cells are stored as host words: character in the low byte, attribute in the high.
-static_assert(std::endian::native == std::endian::little);
-
-// GET_VINFO: the BIOS data area into the record, then the segment to write to.
-void refresh_full();
-
-// The data-area bytes that GET_VINFO reads, with a few neighbours that change as seldom:
-// 0048h-004Fh, 0060h-0067h and 0084h-0087h, as they were at the last refresh. While they
-// are unchanged, and no virtual screen or DESQview buffer is in use, the record already
-// holds what a refresh would compute. `c` has a bit above the 32 read when no key is held.
-struct RefreshKey {
-    u64 a = 0, b = 0, c = u64(1) << 32;
-};
-extern RefreshKey g_refresh_key;
-
 // What the page's place in memory gives the cell writer, set by every refresh: the linear
 // address of VSEG:PAGEOFS, and the bytes from there that lie in one run (to the end of the
 // segment, and not past 1 MiB).
 extern u32 g_page_base;
 extern u32 g_page_room;
-
-inline RefreshKey refresh_key_now() {
-    RefreshKey k;
-    std::memcpy(&k.a, pc::mem_ptr(pc::BDA_SEG, 0x48), 8);
-    std::memcpy(&k.b, pc::mem_ptr(pc::BDA_SEG, 0x60), 8);
-    u32 c;
-    std::memcpy(&c, pc::mem_ptr(pc::BDA_SEG, 0x84), 4);
-    k.c = c;
-    return k;
-}
-
-// The one-character writer's run: the row of the window that the last one-character
-// write left the cursor on, worked out once, for the characters that follow on it while
-// nothing else changes the screen, the window or the writer's switches. A full refresh
-// ends it.
-struct Run {
-    u32 base = 0;          // RAM index of the row's cell for XPOS 0
-    u16 end = 0;           // first XPOS the run does not take (on the screen, short of the
-                           // column where the text cursor wraps, inside the run of memory)
-    u16 y = 0;             // the YPOS it stands for
-    u64 options = 0;       // VIDEO from OPTIONS to VIRTSEG: the writer's switches
-    u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
-    u16 window_rest = 0;   // RIGHT and WINROW
-    u8* cursor = nullptr;  // the hardware cursor's data-area word, or 0 when it stays
-    u8 left = 0, right = 0, row = 0;  // the window's edges; the screen row
-    u8 mono = 0;                      // mode 7: attributes from 10h show as 70h
-};
-extern Run g_run;
-
-inline u64 options_now() {
-    static_assert(offsetof(VIDEO_REC, OPTIONS) + 8 == sizeof(VIDEO_REC));
-    u64 v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(&VIDEO) + offsetof(VIDEO_REC, OPTIONS), 8);
-    return v;
-}
-inline bool window_is(u32 front, u16 rest) {
-    static_assert(sizeof(WINDOW_REC) == 6 && offsetof(WINDOW_REC, RIGHT) == 4);
-    u32 f;
-    u16 r;
-    std::memcpy(&f, &WINDOW, 4);
-    std::memcpy(&r, &WINDOW.RIGHT, 2);
-    return f == front && r == rest;
-}
-
-// True when the data-area bytes are those of the last refresh.
-inline bool data_area_unchanged() {
-    const RefreshKey k = refresh_key_now();
-    const u64 changed = (k.a ^ g_refresh_key.a) | (k.b ^ g_refresh_key.b) | (k.c ^ g_refresh_key.c);
-    return changed == 0;
-}
 
 // True when a refresh would change nothing.
 inline bool refresh_unchanged() {
@@ -187,9 +120,6 @@ inline u32 cell_count(const u8* cells) {
 // Positioning of the cell writer (window translation, wrap, scrolling): the screen
 // position to write at, or false when the window has no row on the screen.
 bool position(u16& x, u16& y, u8& r);
-
-// Set by WRTSTRXY_SHADOW for the length of its call: each batch gets a shadow.
-extern u8 SHADOW_SWITCH;
 
 // Whether the scroll-back store takes rows leaving the window.
 bool scrl_in_use();

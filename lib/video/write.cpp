@@ -6,6 +6,7 @@
 // needed, a row below the window (or, without a window, below the screen) scrolls first,
 // and a batch that runs past the end of its row continues on the next row the same way.
 // So every cell lands inside the window's rows of the page.
+#include <array>
 #include <cstring>
 
 #include "lib/dos/dos.h"
@@ -21,6 +22,16 @@ namespace vid {
 
 u8 SHADOW_SWITCH = 0;
 Run g_run;
+
+namespace {
+constexpr std::array<u8, 256> attributes(bool mono) {
+    std::array<u8, 256> t{};
+    for (int a = 0; a < 256; ++a) t[a] = u8(mono && a >= 0x10 ? 0x70 : a);
+    return t;
+}
+}  // namespace
+const std::array<u8, 256> ATTR_AS_IS = attributes(false);
+const std::array<u8, 256> ATTR_MONO = attributes(true);
 
 namespace {
 
@@ -350,32 +361,8 @@ namespace {
             g_run.left = WINDOW.LEFT;
             g_run.right = WINDOW.RIGHT;
             g_run.row = u8(sy);
-            g_run.mono = VIDEO.MODE == 7;
+            g_run.attr = VIDEO.MODE == 7 ? ATTR_MONO.data() : ATTR_AS_IS.data();
         }
-    }
-    return true;
-}
-
-// A character on the run's row: the same steps, with the positions already worked out.
-[[gnu::always_inline]] inline bool write_run(u8 c) {
-    const Run& k = g_run;
-    const u16 x = VIDEO.XPOS;
-    if (x >= k.end || VIDEO.YPOS != k.y) return false;
-    if (options_now() != k.options || !window_is(k.window, k.window_rest)) return false;
-    if (DVFLAG == 'Y' || !data_area_unchanged()) return false;
-    u8 a = VIDEO.ATTR;
-    if (k.mono && a >= 0x10) a = 0x70;
-    const u16 cell = u16(c | (a << 8));
-    std::memcpy(&pc::RAM[k.base + 2u * x], &cell, 2);
-    VIDEO.XPOS = u16(x + 1);
-    // YPOS and WINROW already hold the run's row.
-    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
-    if (k.cursor) {
-        int col = k.left + x + 1;
-        if (col > k.right) col = k.right;
-        k.cursor[0] = u8(col);
-        k.cursor[1] = k.row;
-        pc::host::display_poll();
     }
     return true;
 }
@@ -388,29 +375,19 @@ namespace {
     write_cells(VIDEO.XPOS, VIDEO.YPOS, cell, 1, Op::Copy);
 }
 
-inline void write_one(u8 c) {
-#ifdef ULV_VRK
-    if (WINDOWS_PROC == 1) return;
-#endif
-    if (write_run(c)) return;
-    write_one_slow(c);
-}
-
-// Characters the string writers show as they are (no control action).
-inline bool plain(u8 c) {
-    return c > 0x0D || c == 0x0B || (c != 0 && c < 0x07);
-}
-
 }  // namespace
 }  // namespace vid
 
-void WRTSTR(const char* text) {
+void vid::write_str(const char* text) {
     const u8* t = reinterpret_cast<const u8*>(text);
-    if (t && vid::plain(t[0]) && t[1] == 0 && !vid::SHADOW_SWITCH) {
-        vid::write_one(t[0]);
+    if (t && plain(t[0]) && t[1] == 0 && !SHADOW_SWITCH) {
+#ifdef ULV_VRK
+        if (WINDOWS_PROC == 1) return;
+#endif
+        write_one_slow(t[0]);
         return;
     }
-    vid::write_text(vid::near_text(text), 0, 0, false);
+    write_text(near_text(text), 0, 0, false);
 }
 
 void FWRTSTR(u16 segment, u16 offset, u16 count) {

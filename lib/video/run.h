@@ -1,0 +1,130 @@
+// The one-character write of WRTSTR along a row, inline for its callers: the filter shows
+// every byte of its input with it. The rest of WRTSTR is out of line (write.cpp).
+#pragma once
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "lib/video/video.h"
+#include "pc/host/display.h"
+#include "pc/memory.h"
+
+namespace vid {
+
+using u64 = std::uint64_t;
+// Cells are stored as host words: character in the low byte, attribute in the high.
+static_assert(std::endian::native == std::endian::little);
+
+// GET_VINFO: the BIOS data area into the record, then the segment to write to.
+void refresh_full();
+
+// The data-area bytes that GET_VINFO reads, with a few neighbours that change as seldom:
+// 0048h-004Fh, 0060h-0067h and 0084h-0087h, as they were at the last refresh. While they
+// are unchanged, and no virtual screen or DESQview buffer is in use, the record already
+// holds what a refresh would compute. `c` has a bit above the 32 read when no key is held.
+struct RefreshKey {
+    u64 a = 0, b = 0, c = u64(1) << 32;
+};
+extern RefreshKey g_refresh_key;
+
+inline RefreshKey refresh_key_now() {
+    RefreshKey k;
+    std::memcpy(&k.a, pc::mem_ptr(pc::BDA_SEG, 0x48), 8);
+    std::memcpy(&k.b, pc::mem_ptr(pc::BDA_SEG, 0x60), 8);
+    u32 c;
+    std::memcpy(&c, pc::mem_ptr(pc::BDA_SEG, 0x84), 4);
+    k.c = c;
+    return k;
+}
+
+// The one-character writer's run: the row of the window that the last one-character
+// write left the cursor on, worked out once, for the characters that follow on it while
+// nothing else changes the screen, the window or the writer's switches. A full refresh
+// ends it.
+struct Run {
+    u32 base = 0;          // RAM index of the row's cell for XPOS 0
+    u16 end = 0;           // first XPOS the run does not take (on the screen, short of the
+                           // column where the text cursor wraps, inside the run of memory)
+    u16 y = 0;             // the YPOS it stands for
+    u64 options = 0;       // VIDEO from OPTIONS to VIRTSEG: the writer's switches
+    u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
+    u16 window_rest = 0;   // RIGHT and WINROW
+    u8* cursor = nullptr;  // the hardware cursor's data-area word, or 0 when it stays
+    u8 left = 0, right = 0, row = 0;  // the window's edges; the screen row
+    const u8* attr = nullptr;         // the attribute shown for each ATTR
+};
+// Attributes as shown: unchanged, and in mode 7 (10h and above as 70h).
+extern const std::array<u8, 256> ATTR_AS_IS;
+extern const std::array<u8, 256> ATTR_MONO;
+extern Run g_run;
+
+inline u64 options_now() {
+    static_assert(offsetof(VIDEO_REC, OPTIONS) + 8 == sizeof(VIDEO_REC));
+    u64 v;
+    std::memcpy(&v, reinterpret_cast<const u8*>(&VIDEO) + offsetof(VIDEO_REC, OPTIONS), 8);
+    return v;
+}
+inline bool window_is(u32 front, u16 rest) {
+    static_assert(sizeof(WINDOW_REC) == 6 && offsetof(WINDOW_REC, RIGHT) == 4);
+    u32 f;
+    u16 r;
+    std::memcpy(&f, &WINDOW, 4);
+    std::memcpy(&r, &WINDOW.RIGHT, 2);
+    return f == front && r == rest;
+}
+
+// True when the data-area bytes are those of the last refresh.
+inline bool data_area_unchanged() {
+    const RefreshKey k = refresh_key_now();
+    const u64 changed = (k.a ^ g_refresh_key.a) | (k.b ^ g_refresh_key.b) | (k.c ^ g_refresh_key.c);
+    return changed == 0;
+}
+
+// Set by WRTSTRXY_SHADOW for the length of its call: each batch gets a shadow.
+extern u8 SHADOW_SWITCH;
+
+// Characters the string writers show as they are (no control action).
+inline bool plain(u8 c) {
+    return c > 0x0D || c == 0x0B || (c != 0 && c < 0x07);
+}
+
+// A character on the run's row: the steps of the cell writer for one cell, with the
+// positions already worked out. False when the run does not apply; nothing is changed
+// then.
+[[gnu::always_inline]] inline bool write_run(u8 c) {
+    const Run& k = g_run;
+    const u16 x = VIDEO.XPOS;
+    if (x >= k.end || VIDEO.YPOS != k.y) return false;
+    if (options_now() != k.options || !window_is(k.window, k.window_rest)) return false;
+    if (DVFLAG == 'Y' || !data_area_unchanged()) return false;
+    const u8 a = k.attr[VIDEO.ATTR];
+    const u16 cell = u16(c | (a << 8));
+    std::memcpy(&pc::RAM[k.base + 2u * x], &cell, 2);
+    VIDEO.XPOS = u16(x + 1);
+    // YPOS and WINROW already hold the run's row.
+    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    if (k.cursor) {
+        int col = k.left + x + 1;
+        if (col > k.right) col = k.right;
+        const u16 word = u16(col | (k.row << 8));
+        std::memcpy(k.cursor, &word, 2);
+        pc::host::display_poll();
+    }
+    return true;
+}
+
+// WRTSTR without the run.
+void write_str(const char* text);
+
+}  // namespace vid
+
+[[gnu::always_inline]] inline void WRTSTR(const char* text) {
+    const u8* t = reinterpret_cast<const u8*>(text);
+#ifdef ULV_VRK
+    if (WINDOWS_PROC != 1)
+#endif
+        if (t && vid::plain(t[0]) && t[1] == 0 && !vid::SHADOW_SWITCH && vid::write_run(t[0]))
+            return;
+    vid::write_str(text);
+}
