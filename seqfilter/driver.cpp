@@ -54,9 +54,8 @@ void OPEN_VIEW_WINDOW() {
 }
 
 u16 STOP_REQUESTED() {
-    if (CTRL_C_FLG) return 1;
-    if (CTRLBRKFLG) return 1;
-    return 0;
+    // Either flag: one test for the two.
+    return (CTRL_C_FLG | CTRLBRKFLG) != 0;
 }
 
 KEYPOLL POLL_KEY() {

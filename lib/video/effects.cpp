@@ -37,6 +37,7 @@ void VIDCURTAIN(u16 ch, u16 attr) {
 
 void WRTSTRXY_SHADOW(const char* text, u16 x, u16 y) {
     vid::SHADOW_SWITCH = 1;
+    vid::g_run.end = 0;
     WRTSTRXY(text, x, y);
     vid::SHADOW_SWITCH = 0;
 }

@@ -51,8 +51,11 @@ struct Run {
     u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
     u16 window_rest = 0;   // RIGHT and WINROW
     u8* cursor = nullptr;  // the hardware cursor's data-area word, or 0 when it stays
-    u8 left = 0, right = 0, row = 0;  // the window's edges; the screen row
-    const u8* attr = nullptr;         // the attribute shown for each ATTR
+    // The hardware cursor after the character at XPOS x: row and column LEFT + x + 1 while
+    // x is at most `unclamped`, else row and column RIGHT.
+    u16 cursor_at_0 = 0, cursor_at_edge = 0;
+    int unclamped = 0;
+    const u8* attr = nullptr;  // the attribute shown for each ATTR
 };
 // Attributes as shown: unchanged, and in mode 7 (10h and above as 70h).
 extern const std::array<u8, 256> ATTR_AS_IS;
@@ -81,7 +84,8 @@ inline bool data_area_unchanged() {
     return changed == 0;
 }
 
-// Set by WRTSTRXY_SHADOW for the length of its call: each batch gets a shadow.
+// Set by WRTSTRXY_SHADOW for the length of its call: each batch gets a shadow. While it
+// is set there is no run (whoever sets it ends the run), so the run needs no test of it.
 extern u8 SHADOW_SWITCH;
 
 // Characters the string writers show as they are (no control action).
@@ -105,9 +109,7 @@ inline bool plain(u8 c) {
     // YPOS and WINROW already hold the run's row.
     if (SAVELASTYPOS) LASTYPOS = u8(k.y);
     if (k.cursor) {
-        int col = k.left + x + 1;
-        if (col > k.right) col = k.right;
-        const u16 word = u16(col | (k.row << 8));
+        const u16 word = x <= k.unclamped ? u16(k.cursor_at_0 + x) : k.cursor_at_edge;
         std::memcpy(k.cursor, &word, 2);
         pc::host::display_poll();
     }
@@ -124,7 +126,6 @@ void write_str(const char* text);
 #ifdef ULV_VRK
     if (WINDOWS_PROC != 1)
 #endif
-        if (t && vid::plain(t[0]) && t[1] == 0 && !vid::SHADOW_SWITCH && vid::write_run(t[0]))
-            return;
+        if (t && vid::plain(t[0]) && t[1] == 0 && vid::write_run(t[0])) return;
     vid::write_str(text);
 }

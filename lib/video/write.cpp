@@ -273,6 +273,7 @@ void write_text(Next next, u16 startx, u16 starty, bool xy) {
     }
     flush();
     SHADOW_SWITCH = shadow;
+    if (shadow) g_run.end = 0;
     --g_depth;
 }
 
@@ -358,9 +359,9 @@ namespace {
                                ? pc::mem_ptr(pc::BDA_SEG,
                                              u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
                                : nullptr;
-            g_run.left = WINDOW.LEFT;
-            g_run.right = WINDOW.RIGHT;
-            g_run.row = u8(sy);
+            g_run.cursor_at_0 = u16((sy << 8) | (WINDOW.LEFT + 1));
+            g_run.cursor_at_edge = u16((sy << 8) | WINDOW.RIGHT);
+            g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
             g_run.attr = VIDEO.MODE == 7 ? ATTR_MONO.data() : ATTR_AS_IS.data();
         }
     }
