@@ -135,14 +135,12 @@ struct WriteLane {
     u16 handle = 0xFFFF;
     WriteBuffer* buf = &g_full_buffer;
 };
+// Dropped whenever a device error is made to wait for the next file operation.
 extern WriteLane g_lane;
-namespace k {
-extern bool g_fault_pending;  // a device error waits for the next file operation
-}
 Res write_any(u16 handle, const void* buf, u16 count);
 
 inline Res write(u16 handle, const void* buf, u16 count) {
-    if (handle == g_lane.handle && !k::g_fault_pending) {
+    if (handle == g_lane.handle) {
         WriteBuffer& b = *g_lane.buf;
         if (count != 0 && count <= WriteBuffer::SIZE - b.len) {
             if (count == 1)

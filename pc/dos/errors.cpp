@@ -126,6 +126,7 @@ void errors_reset() {
 void inject_device_error(u8 code) {
     k::g_fault_code = code > 15 ? 12 : code;  // 12: general failure
     k::g_fault_pending = true;
+    g_lane = WriteLane{};  // the next write meets the error
 }
 
 Res ext_error() {
