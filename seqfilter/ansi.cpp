@@ -145,6 +145,20 @@ u8 act(u8 c) {
     }
 }
 
+// The final byte: the sequence is parsed, carried out and closed. Out of line, so that
+// the bytes before it cost no more than a few tests.
+[[gnu::noinline]] u8 sequence_end(u8 c) {
+    ANSI_PARSE();
+    u8 r = 0;
+    if (c == 'm') {
+        set_attributes();
+    } else {
+        r = act(c);
+    }
+    ANSI_CLEAR();
+    return r;
+}
+
 }  // namespace
 
 void ANSI_CLEAR() {
@@ -205,13 +219,5 @@ u8 ANSI_SEQUENCE_BYTE(u8 c) {
         }
         return 0;
     }
-    ANSI_PARSE();
-    u8 r = 0;
-    if (c == 'm') {
-        set_attributes();
-    } else {
-        r = act(c);
-    }
-    ANSI_CLEAR();
-    return r;
+    return sequence_end(c);
 }

@@ -55,6 +55,16 @@ extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set her
 u8 ANSI_SEQUENCE_BYTE(u8 c);  // a byte that opens a sequence or falls inside one
 inline u8 ANSI_FILTER(u8 c) {
     if (c != 0x1B && !ANSI_SEQ.INSEQ) return c;
+    // Inside a sequence "[" and the parameter characters are taken here; ESC and the
+    // final byte go out of line.
+    if (c != 0x1B) {
+        if (c == '[') return 0;
+        if ((c >= '0' && c <= '9') || c == ';') {
+            // Characters past the room of the text are consumed and dropped.
+            if (ANSI_SEQ.TEXTPOS < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[ANSI_SEQ.TEXTPOS++] = char(c);
+            return 0;
+        }
+    }
     return ANSI_SEQUENCE_BYTE(c);
 }
 void ANSI_PARSE();
