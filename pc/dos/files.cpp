@@ -222,8 +222,8 @@ Result<u16> do_create_temp(char* path, u16 attr) {
     std::string dir(path, len);
     bool add_sep =
         len > 0 && dir.back() != '\\' && dir.back() != '/' && !(len == 2 && dir[1] == ':');
-    std::string spec = dir.empty() ? "." : add_sep ? dir + "\\" : dir;
-    Result<Resolved> r = resolve(spec.c_str(), true);
+    std::string where = dir.empty() ? "." : add_sep ? dir + "\\" : dir;
+    Result<Resolved> r = resolve(where.c_str(), true);
     if (!r.ok()) return r.err;
     if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return Err::PathNotFound;
     static const char HEX[] = "0123456789ABCDEF";
