@@ -22,10 +22,11 @@ void put_cells(u32 idx, const u8* src, u32 n) {
 void fill_cells(u32 idx, u16 cell, u32 n) {
     if (!clip(idx, n)) return;
     if (u8* p = page_run(idx, n)) {
-        // Four cells a store.
+        // Eight cells a store.
         const u64 four = u64(cell) * 0x0001000100010001ull;
+        const u64 eight[2] = {four, four};
         u32 i = 0;
-        for (; i + 4 <= n; i += 4) std::memcpy(p + 2 * i, &four, 8);
+        for (; i + 8 <= n; i += 8) std::memcpy(p + 2 * i, eight, 16);
         for (; i < n; ++i) std::memcpy(p + 2 * i, &cell, 2);
         return;
     }
