@@ -310,6 +310,40 @@ namespace {
 // one cell. The usual case, a current record and a cursor inside the window, is written
 // here directly; any other goes through the cell writer. Either way the steps are those
 // of the cell writer. False when the case is not the usual one; nothing is changed then.
+// Records the run of the cursor's row for the one-character writes that follow: every
+// XPOS whose cell is on the screen, short of the column where the text cursor wraps, and
+// inside the run of memory. Called with a current record, after a write.
+void start_run() {
+    g_run.end = 0;
+    const u16 y = VIDEO.YPOS;
+    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || y >= 0x100 || WINDOW.WINROW != y) return;
+    const int cols = VIDEO.COLS;
+    const int sy = WINDOW.TOP + y;
+    int bottom = WINDOW.BOTTOM;
+    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
+    if (sy > bottom) return;
+    const int row_start = sy * cols + WINDOW.LEFT;  // the cell of XPOS 0
+    int end = cols - WINDOW.LEFT;
+    if (end > cols - 1) end = cols - 1;
+    const int in_memory = int(g_page_room / 2) - row_start;
+    if (end > in_memory) end = in_memory;
+    if (end <= 0) return;
+    g_run.base = g_page_base + u32(row_start) * 2;
+    g_run.end = u16(end);
+    g_run.y = y;
+    g_run.options = options_now();
+    std::memcpy(&g_run.window, &WINDOW, 4);
+    std::memcpy(&g_run.window_rest, &WINDOW.RIGHT, 2);
+    g_run.cursor =
+        VIDEO.OPTIONS & 8
+            ? pc::mem_ptr(pc::BDA_SEG, u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
+            : nullptr;
+    g_run.cursor_at_0 = u16((sy << 8) | (WINDOW.LEFT + 1));
+    g_run.cursor_at_edge = u16((sy << 8) | WINDOW.RIGHT);
+    g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
+    g_run.attr = VIDEO.MODE == 7 ? ATTR_MONO.data() : ATTR_AS_IS.data();
+}
+
 [[gnu::always_inline]] inline bool write_one_here(u8 c) {
     const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
     if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || (x | y) >= 0x100) return false;
@@ -339,32 +373,7 @@ namespace {
     // The hardware cursor goes where the cell writer puts it, before the wrap of the text
     // cursor; placing it last changes nothing else.
     if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(col));
-    g_run.end = 0;
-    if (r == y) {
-        // The run of this row: every XPOS whose cell is on the screen, short of the column
-        // where the text cursor wraps, and inside the run of memory.
-        const int row_start = sy * cols + WINDOW.LEFT;  // the cell of XPOS 0
-        int end = cols - WINDOW.LEFT;
-        if (end > cols - 1) end = cols - 1;
-        const int in_memory = int(g_page_room / 2) - row_start;
-        if (end > in_memory) end = in_memory;
-        if (end > 0) {
-            g_run.base = g_page_base + u32(row_start) * 2;
-            g_run.end = u16(end);
-            g_run.y = y;
-            g_run.options = options_now();
-            std::memcpy(&g_run.window, &WINDOW, 4);
-            std::memcpy(&g_run.window_rest, &WINDOW.RIGHT, 2);
-            g_run.cursor = VIDEO.OPTIONS & 8
-                               ? pc::mem_ptr(pc::BDA_SEG,
-                                             u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
-                               : nullptr;
-            g_run.cursor_at_0 = u16((sy << 8) | (WINDOW.LEFT + 1));
-            g_run.cursor_at_edge = u16((sy << 8) | WINDOW.RIGHT);
-            g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
-            g_run.attr = VIDEO.MODE == 7 ? ATTR_MONO.data() : ATTR_AS_IS.data();
-        }
-    }
+    start_run();
     return true;
 }
 
@@ -374,6 +383,7 @@ namespace {
     const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
     const u8 cell[4] = {c, a, 0, 0};
     write_cells(VIDEO.XPOS, VIDEO.YPOS, cell, 1, Op::Copy);
+    start_run();
 }
 
 }  // namespace
