@@ -107,11 +107,12 @@ extern AVT_PATTERN_REC AVT_PATTERN;
 
 u8 AVATAR_COMMAND_BYTE(u8 c);  // a byte that begins a code or falls inside one
 inline u8 AVATAR_FILTER(u8 c) {
-    // Outside any command most bytes are text.
+    // Outside any command every byte but ^L, ^V and ^Y is passed on.
     std::uint64_t busy;
     static_assert(sizeof(AVT_CMD) == sizeof busy);
     std::memcpy(&busy, &AVT_CMD, sizeof busy);
-    if (!busy && c > 0x19) return c;
+    constexpr std::uint32_t CODES = 1u << 0x0C | 1u << 0x16 | 1u << 0x19;
+    if (!busy && (c > 0x19 || !((CODES >> c) & 1))) return c;
     return AVATAR_COMMAND_BYTE(c);
 }
 void AVATAR_CLEAR();
