@@ -178,6 +178,83 @@ TEST(Wrtstr, EachCharacterFollowsAChangeOfTheScreenAtOnce) {
     }
 }
 
+// WRTSTR of one character at a time takes short cuts; FWRTSTR of the same character goes
+// the general way. From each starting state a sequence of characters and line controls
+// must leave the same screen, cursor, window row and LASTYPOS either way.
+TEST(Wrtstr, OneCharacterAtATimeMatchesTheGeneralWriter) {
+    struct Start {
+        const char* what;
+        void (*set)();
+    };
+    const Start starts[] = {
+        {"top left", [] {}},
+        {"middle", [] { VIDEO.XPOS = 30, VIDEO.YPOS = 10; }},
+        {"right edge", [] { VIDEO.XPOS = 78, VIDEO.YPOS = 3; }},
+        {"past the right edge", [] { VIDEO.XPOS = 200, VIDEO.YPOS = 2; }},
+        {"last row", [] { VIDEO.XPOS = 77, VIDEO.YPOS = 23; }},
+        {"below the window", [] { VIDEO.XPOS = 5, VIDEO.YPOS = 30; }},
+        {"window inside the screen",
+         [] {
+             WINDOW_(1, 3, 5, 10, 60);
+             VIDEO.XPOS = 54, VIDEO.YPOS = 7;
+         }},
+        {"window past the screen's rows", [] { WINDOW_(1, 20, 0, 40, 79); }},
+        {"no window",
+         [] {
+             WINDOW.ACTIVE = 0;
+             VIDEO.XPOS = 76, VIDEO.YPOS = 24;
+         }},
+        {"options off", [] { VIDEO.OPTIONS = 0; }},
+        {"cursor switch off", [] { VIDEO.OPTIONS = 0x0007; }},
+        {"no LASTYPOS",
+         [] {
+             SAVELASTYPOS = 0;
+             VIDEO.XPOS = 10, VIDEO.YPOS = 6;
+         }},
+        {"mode 7", [] { pc::wb(pc::BDA_SEG, vt::bda::MODE, 7); }},
+        {"page at the segment's end", [] { pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, 0xF000); }},
+    };
+    const char* steps[] = {"a", "b", "\r", "c", "\n", "d", "\n", "\n", "e", "\r", "\n"};
+    struct State {
+        std::vector<u8> page;
+        u16 x, y, hw;
+        u8 winrow, lastypos;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [] {
+        State st;
+        st.page.resize(0x10000);
+        pc::mem_read(VIDEO.VSEG, 0, st.page.data(), 0x10000);
+        st.x = VIDEO.XPOS;
+        st.y = VIDEO.YPOS;
+        st.hw = pc::rw(pc::BDA_SEG, 0x50);
+        st.winrow = WINDOW.WINROW;
+        st.lastypos = LASTYPOS;
+        return st;
+    };
+    for (const Start& start : starts) {
+        std::vector<State> seen[2];
+        for (int general = 0; general < 2; ++general) {
+            vt::boot();
+            SAVELASTYPOS = 1;
+            VIDEO.ATTR = 0x1F;
+            start.set();
+            for (const char* step : steps) {
+                if (general) {
+                    pc::wb(0x7000, 0, u8(step[0]));
+                    FWRTSTR(0x7000, 0, 1);
+                } else {
+                    WRTSTR(step);
+                }
+                seen[general].push_back(state());
+            }
+        }
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_TRUE(seen[0][i] == seen[1][i]) << start.what << ", step " << i;
+    }
+    SAVELASTYPOS = 1;
+}
+
 TEST(Wrtstr, AttributeZeroEndsTheCellStringAfterOneCell) {
     vt::boot();
     VIDEO.ATTR = 0;
