@@ -386,17 +386,62 @@ void start_run() {
     start_run();
 }
 
+// A flush of an empty batch: the cell writer only positions and moves the cursor. The
+// usual case (a current record, a window and the cursor inside it, nothing to wrap or
+// scroll) is done here; any other goes through the cell writer.
+void empty_batch() {
+    refresh();
+    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+    if (WINDOW.ACTIVE && (x | y) < 0x100) {
+        const int sx = WINDOW.LEFT + x, sy = WINDOW.TOP + y;
+        int bottom = WINDOW.BOTTOM;
+        if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
+        if (sx < VIDEO.COLS && sy <= bottom) {
+            WINDOW.WINROW = u8(y);
+            if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(sx > WINDOW.RIGHT ? WINDOW.RIGHT : sx));
+            if (SAVELASTYPOS) LASTYPOS = u8(y);
+            return;
+        }
+    }
+    static const u8 no_cells[2] = {0, 0};
+    write_cells(x, y, no_cells, 0, Op::Copy);
+}
+
+// WRTSTR of a lone CR or LF: a flush, the move, and the final flush.
+void line_control(u8 c) {
+    empty_batch();
+    if (c == 0x0D) {
+        if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+    } else if (VIDEO.OPTIONS & 2) {
+        ++VIDEO.YPOS;
+    }
+    empty_batch();
+    start_run();
+}
+
 }  // namespace
 }  // namespace vid
 
 void vid::write_str(const char* text) {
     const u8* t = reinterpret_cast<const u8*>(text);
-    if (t && plain(t[0]) && t[1] == 0 && !SHADOW_SWITCH) {
+    const bool lone = t && t[0] && t[1] == 0 && !SHADOW_SWITCH;
 #ifdef ULV_VRK
-        if (WINDOWS_PROC == 1) return;
+    // With the writer stopped a lone character changes nothing; a line control still
+    // moves the text cursor, the general way.
+    if (lone && WINDOWS_PROC == 1 && plain(t[0])) return;
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
 #endif
-        write_one_slow(t[0]);
-        return;
+    if (lone && !stopped) {
+        if (plain(t[0])) {
+            write_one_slow(t[0]);
+            return;
+        }
+        if (t[0] == 0x0D || t[0] == 0x0A) {
+            line_control(t[0]);
+            return;
+        }
     }
     write_text(near_text(text), 0, 0, false);
 }
