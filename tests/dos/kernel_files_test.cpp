@@ -48,7 +48,7 @@ TEST_F(Files, OneByteWritesStayInTheKernelUntilAFlushPoint) {
         SCOPED_TRACE(c.what);
         pc::init();
         u16 h = dos::create("out.txt", 0).ax;
-        for (int i = 0; i < 1000; i++) ASSERT_EQ(dos::write(h, "abcdefghij" + i % 10, 1).ax, 1);
+        for (int i = 0; i < 1000; i++) ASSERT_EQ(dos::write(h, &"abcdefghij"[i % 10], 1).ax, 1);
         EXPECT_EQ(host_size("out.txt"), 0) << "one host write per byte";
         c.flush(h);
         EXPECT_EQ(host_size("out.txt"), 1000);
