@@ -251,7 +251,9 @@ int function_key(int n, int mod) {
     return (n <= 10 ? LOW[g] + (n - 1) : HIGH[g] + (n - 11)) << 8;
 }
 
-int csi_key(u8 final, int p0, int mod, int p2) {
+// Finals that CSI and SS3 sequences share: the cursor keys, Home, End, the keypad's
+// middle key and F1 to F4. -1 for any other final.
+static int cursor_final_key(u8 final, int mod) {
     switch (final) {
         case 'A':
             return nav_key(UP, mod);
@@ -266,13 +268,23 @@ int csi_key(u8 final, int p0, int mod, int p2) {
         case 'F':
             return nav_key(END, mod);
         case 'E':
-        case 'G':
             return nav_key(BEGIN, mod);
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
             return function_key(final - 'P' + 1, mod);
+        default:
+            return -1;
+    }
+}
+
+int csi_key(u8 final, int p0, int mod, int p2) {
+    int k = cursor_final_key(final, mod);
+    if (k >= 0) return k;
+    switch (final) {
+        case 'G':
+            return nav_key(BEGIN, mod);
         case 'Z':
             return 0x0F00;  // Shift-Tab
         case 'u':
@@ -329,26 +341,9 @@ int csi_key(u8 final, int p0, int mod, int p2) {
 }
 
 int ss3_key(u8 final, int mod) {
+    int k = cursor_final_key(final, mod);
+    if (k >= 0) return k;
     switch (final) {
-        case 'A':
-            return nav_key(UP, mod);
-        case 'B':
-            return nav_key(DOWN, mod);
-        case 'C':
-            return nav_key(RIGHT, mod);
-        case 'D':
-            return nav_key(LEFT, mod);
-        case 'H':
-            return nav_key(HOME, mod);
-        case 'F':
-            return nav_key(END, mod);
-        case 'E':
-            return nav_key(BEGIN, mod);
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            return function_key(final - 'P' + 1, mod);
         // The keypad in application mode.
         case 'M':
             return 0x1C0D;
