@@ -83,17 +83,44 @@ u8 FILTER_BYTE(u8 c) {
     return filter_byte(c);
 }
 
-void PUT_OUT_BYTE(u8 c) {
+namespace {
+
+[[gnu::always_inline]] inline void put_out_byte(u8 c) {
     if (!OUTHANDLE || !c) return;
     const u8 staged = c;  // the byte being written to the output
     FILEWRITE(&staged, 1, OUTHANDLE);
 }
 
+}  // namespace
+
+void PUT_OUT_BYTE(u8 c) {
+    put_out_byte(c);
+}
+
 void FILTER_CHUNK() {
     const u16 count = INCOUNT;
-    for (u16 i = 0; i < count; i++) {
+    u16 i = 0;
+    while (i < count) {
         if (STOP_REQUESTED()) return;
-        PUT_OUT_BYTE(filter_byte(INBUF[i]));
+        // Text outside any command and sequence passes both stages unchanged and WRTSTR
+        // shows it a character at a time. A stretch of it that stays on the run of the
+        // cursor's row is shown in one go, then written out a byte at a time, as the
+        // bytes one by one would do.
+        if (AVATAR_ANSI_IDLE() && INBUF[i] > 0x1B) {
+            const u16 room = vid::run_room();
+            if (room) {
+                const u16 limit = count - i < room ? u16(count - i) : room;
+                const u16 n = vid::write_run_text(INBUF + i, limit, 0x1B);
+                // The bytes are written from where they lie in the input buffer.
+                const u16 out = OUTHANDLE;
+                if (out)
+                    for (u16 j = i; j < u16(i + n); j++) FILEWRITE(INBUF + j, 1, out);
+                i = u16(i + n);
+                continue;
+            }
+        }
+        put_out_byte(filter_byte(INBUF[i]));
+        i++;
     }
 }
 

@@ -15,8 +15,7 @@ extern u8 ERRORLEVEL;
 extern const char* const DOSERR_TABLE[48];
 
 inline void CLEARERRORLEVEL() {
-    DOSERROR.code = 0;
-    DOSERROR.text = nullptr;
+    DOSERROR = DOSERROR_REC{0, nullptr};
 }
 const char* DOSERR();
 const char* SETERRORLEVEL();

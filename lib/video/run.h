@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "lib/video/video.h"
 #include "pc/host/display.h"
@@ -93,26 +96,65 @@ inline bool plain(u8 c) {
     return c > 0x0D || c == 0x0B || (c != 0 && c < 0x07);
 }
 
-// A character on the run's row: the steps of the cell writer for one cell, with the
-// positions already worked out. False when the run does not apply; nothing is changed
-// then.
-[[gnu::always_inline]] inline bool write_run(u8 c) {
+// The characters the run takes from XPOS on, as things stand: 0 when it does not apply.
+[[gnu::always_inline]] inline u16 run_room() {
     const Run& k = g_run;
     const u16 x = VIDEO.XPOS;
-    if (x >= k.end || VIDEO.YPOS != k.y) return false;
-    if (options_now() != k.options || !window_is(k.window, k.window_rest)) return false;
-    if (DVFLAG == 'Y' || !data_area_unchanged()) return false;
+    if (x >= k.end || VIDEO.YPOS != k.y) return 0;
+    if (options_now() != k.options || !window_is(k.window, k.window_rest)) return 0;
+    if (DVFLAG == 'Y' || !data_area_unchanged()) return 0;
+    return u16(k.end - x);
+}
+
+// The one-character writes of the characters of text that lie above `above`, up to the
+// first that does not or n of them, along the run's row, one after the other with nothing
+// else in between: n is at most run_room(), text[0] lies above `above`, and every one of
+// them is plain. Each is the steps of the cell writer for one cell, with the positions
+// already worked out; the run's checks hold for all of them, since none of the writes
+// changes what they test. The cells, XPOS, LASTYPOS and the hardware cursor end as that
+// many single writes leave them, and the display is polled once for each. Returns how
+// many were written.
+[[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above) {
+    const Run& k = g_run;
+    const u16 x = VIDEO.XPOS;
     const u8 a = k.attr[VIDEO.ATTR];
-    const u16 cell = u16(c | (a << 8));
-    std::memcpy(&pc::RAM[k.base + 2u * x], &cell, 2);
-    VIDEO.XPOS = u16(x + 1);
+    u8* const cells = &pc::RAM[k.base + 2u * x];
+    u16 i = 0;
+#ifdef __SSE2__
+    // Sixteen at a time while all sixteen are taken: compared signed, with the top bit
+    // flipped, for an unsigned test.
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
+    const __m128i attr = _mm_set1_epi8(char(a));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2u * i), _mm_unpacklo_epi8(v, attr));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2u * i + 16),
+                         _mm_unpackhi_epi8(v, attr));
+    }
+#endif
+    for (; i < n && text[i] > above; i++) {
+        cells[2u * i] = text[i];
+        cells[2u * i + 1] = a;
+    }
+    const u16 last = u16(x + i - 1);
+    VIDEO.XPOS = u16(last + 1);
     // YPOS and WINROW already hold the run's row.
     if (SAVELASTYPOS) LASTYPOS = u8(k.y);
     if (k.cursor) {
-        const u16 word = x <= k.unclamped ? u16(k.cursor_at_0 + x) : k.cursor_at_edge;
+        const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
         std::memcpy(k.cursor, &word, 2);
-        pc::host::display_poll();
+        pc::host::display_poll(i);
     }
+    return i;
+}
+
+// A character on the run's row. False when the run does not apply; nothing is changed
+// then.
+[[gnu::always_inline]] inline bool write_run(u8 c) {
+    if (!run_room()) return false;
+    write_run_text(&c, 1, 0);
     return true;
 }
 

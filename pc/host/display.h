@@ -15,9 +15,14 @@ struct DisplayTick {
 extern DisplayTick g_display_tick;
 // Draws a frame when one is due.
 void display_frame_due();
-// Cheap: redraws the changed cells when the next frame is due (about 60 a second).
-inline void display_poll() {
-    if (!g_display_tick.active || (++g_display_tick.polls & 63)) return;
+// Cheap: redraws the changed cells when the next frame is due (about 60 a second). The
+// count stands for that many polls in a row.
+inline void display_poll(unsigned count = 1) {
+    if (!g_display_tick.active) return;
+    const unsigned before = g_display_tick.polls;
+    g_display_tick.polls = before + count;
+    // Every 64th poll looks: one of these did when a multiple of 64 was passed.
+    if ((before >> 6) == (g_display_tick.polls >> 6)) return;
     display_frame_due();
 }
 // Redraws now if anything changed; called before the program waits for input.

@@ -1,6 +1,7 @@
 // Arbitrary bytes through FILTER_BYTE on the view window: both interpreters and the screen.
 // Nothing may be written outside the screen page (canaries on both sides), a stage may only
-// hand a byte on unchanged or consume it, and every command puts the window back.
+// hand a byte on unchanged or consume it, and every command puts the window back. Then the
+// same bytes through FILTER_CHUNK on a fresh machine must leave the same screen.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,18 +35,29 @@ bool canaries_intact(u32 page_start, u32 page_end) {
     return true;
 }
 
-}  // namespace
+struct Page {
+    u32 start, end;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+Page open_view() {
     pc::host::settings().display = pc::host::DisplayMode::None;
     pc::init();
     reset_state();
     OPEN_VIEW_WINDOW();
+    const u32 start = pc::lin(VIDEO.VSEG, VIDEO.PAGEOFS);
+    const u32 end = start + u32(VIDEO.ROWS) * VIDEO.COLS * 2;
+    std::memset(&pc::RAM[start - CANARY], MARK, CANARY);
+    std::memset(&pc::RAM[end], MARK, CANARY);
+    return Page{start, end};
+}
+
+u8 g_screen[2 * 80 * 50];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto [page_start, page_end] = open_view();
     const WINDOW_REC win = WINDOW;
-    const u32 page_start = pc::lin(VIDEO.VSEG, VIDEO.PAGEOFS);
-    const u32 page_end = page_start + u32(VIDEO.ROWS) * VIDEO.COLS * 2;
-    std::memset(&pc::RAM[page_start - CANARY], MARK, CANARY);
-    std::memset(&pc::RAM[page_end], MARK, CANARY);
 
     for (std::size_t i = 0; i < size; i++) {
         const u8 c = data[i];
@@ -58,5 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (AVT_PATTERN.PLAYING) std::abort();
     }
     if (!canaries_intact(page_start, page_end)) std::abort();
+    const u32 page_size = page_end - page_start;
+    if (page_size > sizeof g_screen) std::abort();
+    std::memcpy(g_screen, &pc::RAM[page_start], page_size);
+    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+
+    open_view();
+    OUTHANDLE = 0;
+    for (std::size_t at = 0; at < size; at += INBUF_SIZE) {
+        INCOUNT = u16(size - at < INBUF_SIZE ? size - at : INBUF_SIZE);
+        std::memcpy(INBUF, data + at, INCOUNT);
+        FILTER_CHUNK();
+    }
+    if (!canaries_intact(page_start, page_end)) std::abort();
+    if (std::memcmp(g_screen, &pc::RAM[page_start], page_size) != 0) std::abort();
+    if (VIDEO.XPOS != x || VIDEO.YPOS != y) std::abort();
     return 0;
 }
