@@ -61,8 +61,12 @@ void apply_attribute(u8 p, u16 position) {
 }
 
 void set_attributes() {
-    const u8 params[4] = {ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4};
-    for (u16 i = 0; i <= ANSI_SEQ.C && i < 4; i++) apply_attribute(params[i], i);
+    // Each parameter read on its own: the parse has just stored them one byte at a time,
+    // and a wider load of them would wait for those stores to reach memory.
+    apply_attribute(ANSI_SEQ.P1, 0);
+    if (ANSI_SEQ.C >= 1) apply_attribute(ANSI_SEQ.P2, 1);
+    if (ANSI_SEQ.C >= 2) apply_attribute(ANSI_SEQ.P3, 2);
+    if (ANSI_SEQ.C >= 3) apply_attribute(ANSI_SEQ.P4, 3);
     u8 a = u8(ANSI_COLOUR_MAP[ANSI_BG & 7] * 16 + ANSI_COLOUR_MAP[ANSI_FG & 7]);
     if (ANSI_BOLD) a = u8(a + 8);
     if (ANSI_BLINK) a |= 0x80;

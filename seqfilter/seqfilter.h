@@ -67,6 +67,21 @@ inline u8 ANSI_FILTER(u8 c) {
     }
     return ANSI_SEQUENCE_BYTE(c);
 }
+// Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
+// n of them, as ANSI_FILTER one by one takes them (each consumed; digits and ";" kept while
+// the text has room). Returns how many it took.
+inline u16 ANSI_TAKE_PARAMETERS(const u8* text, u16 n) {
+    u16 i = 0;
+    u16 pos = ANSI_SEQ.TEXTPOS;
+    for (; i < n; i++) {
+        const u8 c = text[i];
+        if (c == '[') continue;
+        if ((c < '0' || c > '9') && c != ';') break;
+        if (pos < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[pos++] = char(c);
+    }
+    ANSI_SEQ.TEXTPOS = pos;
+    return i;
+}
 void ANSI_PARSE();
 void ANSI_CLEAR();
 void ANSI_REPLY(u16 context1, u16 context2, const char* text, u16 length);
@@ -116,6 +131,12 @@ inline u8 AVATAR_FILTER(u8 c) {
     return AVATAR_COMMAND_BYTE(c);
 }
 void AVATAR_CLEAR();
+// True while the AVATAR stage is outside any command.
+inline bool AVATAR_IDLE() {
+    std::uint64_t busy;
+    std::memcpy(&busy, &AVT_CMD, sizeof busy);
+    return busy == 0;
+}
 // True while neither stage is inside a command or a sequence: a byte then passes both
 // unchanged unless it is a control byte the AVATAR stage acts on or ESC.
 inline bool AVATAR_ANSI_IDLE() {

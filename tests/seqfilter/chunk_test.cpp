@@ -88,30 +88,34 @@ Ending by_chunks(const ScreenSetup& s, const std::string& input, size_t chunk) {
 // Text stretches of every length up to past a row, between sequences, AVATAR codes and
 // line controls: a fixed pseudo-random mix.
 std::string mixed_input(unsigned seed, size_t size) {
-    static const char* const BREAKS[] = {"\x1b[1;33;44m",
-                                         "\x1b[0m",
-                                         "\x1b[5C",
-                                         "\x1b[2D",
-                                         "\x1b[3;70H",
-                                         "\x1b[K",
-                                         "\r\n",
-                                         "\r",
-                                         "\n",
-                                         "\t",
-                                         "\b",
-                                         "\x16\x01\x1e",
-                                         "\x19#\x07",
-                                         "\x16\x08\x05\x4a",
-                                         "\x16\x07",
-                                         "\x0c",
-                                         "\x1b[s",
-                                         "\x1b[u",
-                                         "\x1b[2J",
-                                         "\x16\x19\x02"
-                                         "ab\x03",
-                                         "\x1b",
-                                         "\x1b[",
-                                         "\x00"};
+    static const char* const BREAKS[] = {
+        "\x1b[1;33;44m",
+        "\x1b[0m",
+        "\x1b[5C",
+        "\x1b[2D",
+        "\x1b[3;70H",
+        "\x1b[K",
+        "\r\n",
+        "\r",
+        "\n",
+        "\t",
+        "\b",
+        "\x16\x01\x1e",
+        "\x19#\x07",
+        "\x16\x08\x05\x4a",
+        "\x16\x07",
+        "\x0c",
+        "\x1b[s",
+        "\x1b[u",
+        "\x1b[2J",
+        "\x16\x19\x02"
+        "ab\x03",
+        "\x1b",
+        "\x1b[",
+        "\x00",
+        "\x1b[0;1;33;44;5m",
+        "\x1b[[1;;31[m",
+        "\x1b[1234567890;1234567890;1234567890;1234567890;1234567890;9m"};
     std::string s;
     while (s.size() < size) {
         seed = seed * 1103515245u + 12345u;
