@@ -40,7 +40,7 @@ u16 move_count() {
     return p ? p : 1;
 }
 
-void apply_attribute(u8 p, u16 position) {
+[[gnu::always_inline]] inline void apply_attribute(u8 p, u16 position) {
     if (p == 0) {
         ANSI_FG = 7;
         ANSI_BG = 0;
