@@ -15,7 +15,8 @@ extern u8 ERRORLEVEL;
 extern const char* const DOSERR_TABLE[48];
 
 inline void CLEARERRORLEVEL() {
-    DOSERROR = DOSERROR_REC{0, nullptr};
+    // The record as a whole, in one store where the machine has one that wide.
+    __builtin_memset(&DOSERROR, 0, sizeof DOSERROR);
 }
 const char* DOSERR();
 const char* SETERRORLEVEL();
