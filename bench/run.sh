@@ -2,7 +2,7 @@
 # Throughput of seqfilter on a synthetic capture of about 100 MB (BENCH_MB), against
 # `ansifilter -T`, a sed stripper of CSI sequences and `cat` into a file as the floor;
 # BENCH_RUNS runs of each, medians and ratios. Then the peak memory of seqfilter on 1 MB
-# and on the full capture.
+# and on the full capture; then real ANSI art, when there is some.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,3 +66,24 @@ rss() {
 }
 echo
 echo "seqfilter peak memory: $(rss small.ans) KiB on 1 MB, $(rss capture.ans) KiB on $mb MB"
+
+# Real ANSI art, when a folder of it is at hand (BENCH_ART, by default the shared corpus):
+# its files over and over to about 50 MB, seqfilter against ansifilter.
+art=${BENCH_ART:-$here/../../shared/corpus/ans}
+if [ -d "$art" ] && ls "$art"/*.[aA][nN][sS] >/dev/null 2>&1; then
+  : >"$work/art.ans"
+  while [ "$(stat -c %s "$work/art.ans")" -lt 50000000 ]; do cat "$art"/*.[aA][nN][sS] >>"$work/art.ans"; done
+  abytes=$(stat -c %s "$work/art.ans")
+  for ((i = 0; i < runs; i++)); do
+    time_one "ULVERIN_DISPLAY=none '$sf' art.ans art.txt"
+  done >"$work/times.art"
+  t_sf=$(median <"$work/times.art")
+  echo
+  awk -v b="$abytes" -v t="$t_sf" \
+    'BEGIN{printf "real ANSI art, %.1f MiB: seqfilter %.3f s, %.1f MiB/s\n", b/1048576, t, b/1048576/t}'
+  if command -v ansifilter >/dev/null 2>&1; then
+    t_af=$(time_one "ansifilter -T -i art.ans -o art_af.txt")
+    awk -v b="$abytes" -v t="$t_af" -v s="$t_sf" \
+      'BEGIN{printf "                           ansifilter %.3f s (one run), %.1f MiB/s, %.1fx seqfilter\n", t, b/1048576/t, t/s}'
+  fi
+fi
