@@ -121,7 +121,7 @@ void FILTER_CHUNK() {
         }
         // The parameters of an open sequence pass the AVATAR stage unchanged while it is
         // outside any command, and the ANSI stage consumes them: taken in one go.
-        if (ANSI_SEQ.INSEQ && AVATAR_IDLE()) {
+        if (ANSI_SEQ.INSEQ && !AVATAR_BUSY()) {
             const u16 n = ANSI_TAKE_PARAMETERS(INBUF + i, u16(count - i));
             if (n) {
                 i = u16(i + n);

@@ -69,7 +69,8 @@ inline u8 ANSI_FILTER(u8 c) {
 }
 // Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
 // n of them, as ANSI_FILTER one by one takes them (each consumed; digits and ";" kept while
-// the text has room). Returns how many it took.
+// the text has room). Returns how many it took. Written out apart from ANSI_FILTER's own
+// test: sharing one helper made the filter's output loop compile worse.
 inline u16 ANSI_TAKE_PARAMETERS(const u8* text, u16 n) {
     u16 i = 0;
     u16 pos = ANSI_SEQ.TEXTPOS;
@@ -121,28 +122,24 @@ struct AVT_PATTERN_REC {
 extern AVT_PATTERN_REC AVT_PATTERN;
 
 u8 AVATAR_COMMAND_BYTE(u8 c);  // a byte that begins a code or falls inside one
-inline u8 AVATAR_FILTER(u8 c) {
-    // Outside any command every byte but ^L, ^V and ^Y is passed on.
+// Not zero while the AVATAR stage is inside a command: the command state as one word.
+inline std::uint64_t AVATAR_BUSY() {
     std::uint64_t busy;
     static_assert(sizeof(AVT_CMD) == sizeof busy);
     std::memcpy(&busy, &AVT_CMD, sizeof busy);
+    return busy;
+}
+inline u8 AVATAR_FILTER(u8 c) {
+    // Outside any command every byte but ^L, ^V and ^Y is passed on.
     constexpr std::uint32_t CODES = 1u << 0x0C | 1u << 0x16 | 1u << 0x19;
-    if (!busy && (c > 0x19 || !((CODES >> c) & 1))) return c;
+    if (!AVATAR_BUSY() && (c > 0x19 || !((CODES >> c) & 1))) return c;
     return AVATAR_COMMAND_BYTE(c);
 }
 void AVATAR_CLEAR();
-// True while the AVATAR stage is outside any command.
-inline bool AVATAR_IDLE() {
-    std::uint64_t busy;
-    std::memcpy(&busy, &AVT_CMD, sizeof busy);
-    return busy == 0;
-}
 // True while neither stage is inside a command or a sequence: a byte then passes both
 // unchanged unless it is a control byte the AVATAR stage acts on or ESC.
 inline bool AVATAR_ANSI_IDLE() {
-    std::uint64_t busy;
-    std::memcpy(&busy, &AVT_CMD, sizeof busy);
-    return (busy | ANSI_SEQ.INSEQ) == 0;
+    return (AVATAR_BUSY() | ANSI_SEQ.INSEQ) == 0;
 }
 void PATTERN_PLAY();
 void PATTERN_CLEAR();
