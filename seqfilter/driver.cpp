@@ -119,8 +119,16 @@ void FILTER_CHUNK() {
                 continue;
             }
         }
-        // The parameters of an open sequence pass the AVATAR stage unchanged while it is
-        // outside any command, and the ANSI stage consumes them: taken in one go.
+        // ESC outside any command and sequence opens one; it and the parameters after it
+        // pass the AVATAR stage unchanged and the ANSI stage consumes them, in one go.
+        if (INBUF[i] == 0x1B && AVATAR_ANSI_IDLE()) {
+            ANSI_SEQUENCE_BYTE(0x1B);
+            i++;
+            i = u16(i + ANSI_TAKE_PARAMETERS(INBUF + i, u16(count - i)));
+            continue;
+        }
+        // So are those of a sequence opened otherwise: at the end of the last chunk, or by
+        // an ESC inside a sequence.
         if (ANSI_SEQ.INSEQ && !AVATAR_BUSY()) {
             const u16 n = ANSI_TAKE_PARAMETERS(INBUF + i, u16(count - i));
             if (n) {
