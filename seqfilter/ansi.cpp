@@ -215,13 +215,6 @@ u8 ANSI_SEQUENCE_BYTE(u8 c) {
         return 0;
     }
     if (!ANSI_SEQ.INSEQ) return c;
-    if (c == '[') return 0;
-    if (is_digit(char(c)) || c == ';') {
-        // Characters past the room of the text are consumed and dropped.
-        if (ANSI_SEQ.TEXTPOS < ANSI_TEXT_ROOM) {
-            ANSI_SEQ.TEXT[ANSI_SEQ.TEXTPOS++] = char(c);
-        }
-        return 0;
-    }
+    if (ANSI_TAKE_PARAMETERS(&c, 1)) return 0;
     return sequence_end(c);
 }

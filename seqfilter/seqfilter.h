@@ -53,24 +53,9 @@ extern const u8 ANSI_COLOUR_MAP[8];
 extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
 
 u8 ANSI_SEQUENCE_BYTE(u8 c);  // a byte that opens a sequence or falls inside one
-inline u8 ANSI_FILTER(u8 c) {
-    if (c != 0x1B && !ANSI_SEQ.INSEQ) return c;
-    // Inside a sequence "[" and the parameter characters are taken here; ESC and the
-    // final byte go out of line.
-    if (c != 0x1B) {
-        if (c == '[') return 0;
-        if ((c >= '0' && c <= '9') || c == ';') {
-            // Characters past the room of the text are consumed and dropped.
-            if (ANSI_SEQ.TEXTPOS < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[ANSI_SEQ.TEXTPOS++] = char(c);
-            return 0;
-        }
-    }
-    return ANSI_SEQUENCE_BYTE(c);
-}
 // Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
-// n of them, as ANSI_FILTER one by one takes them (each consumed; digits and ";" kept while
-// the text has room). Returns how many it took. Written out apart from ANSI_FILTER's own
-// test: sharing one helper made the filter's output loop compile worse.
+// n of them, as ANSI_SEQUENCE_BYTE takes them one by one (each consumed; digits and ";"
+// kept while the text has room, dropped past it). Returns how many it took.
 inline u16 ANSI_TAKE_PARAMETERS(const u8* text, u16 n) {
     u16 i = 0;
     u16 pos = ANSI_SEQ.TEXTPOS;
@@ -82,6 +67,10 @@ inline u16 ANSI_TAKE_PARAMETERS(const u8* text, u16 n) {
     }
     ANSI_SEQ.TEXTPOS = pos;
     return i;
+}
+inline u8 ANSI_FILTER(u8 c) {
+    if (c != 0x1B && !ANSI_SEQ.INSEQ) return c;
+    return ANSI_SEQUENCE_BYTE(c);
 }
 void ANSI_PARSE();
 void ANSI_CLEAR();
