@@ -70,9 +70,10 @@ echo "seqfilter peak memory: $(rss small.ans) KiB on 1 MB, $(rss capture.ans) Ki
 # Real ANSI art, when a folder of it is at hand (BENCH_ART, by default the shared corpus):
 # its files over and over to about 50 MB, seqfilter against ansifilter.
 art=${BENCH_ART:-$here/../../shared/corpus/ans}
-if [ -d "$art" ] && ls "$art"/*.[aA][nN][sS] >/dev/null 2>&1; then
+ls "$art"/*.[aA][nN][sS] >/dev/null 2>&1 && cat "$art"/*.[aA][nN][sS] >"$work/art1.ans"
+if [ -s "$work/art1.ans" ]; then
   : >"$work/art.ans"
-  while [ "$(stat -c %s "$work/art.ans")" -lt 50000000 ]; do cat "$art"/*.[aA][nN][sS] >>"$work/art.ans"; done
+  while [ "$(stat -c %s "$work/art.ans")" -lt 50000000 ]; do cat "$work/art1.ans" >>"$work/art.ans"; done
   abytes=$(stat -c %s "$work/art.ans")
   for ((i = 0; i < runs; i++)); do
     time_one "ULVERIN_DISPLAY=none '$sf' art.ans art.txt"
