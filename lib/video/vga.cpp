@@ -28,23 +28,30 @@ void VGA_BORDER(u16 colour) {
     pc::bios::set_border(u8(colour));
 }
 
-void SETVROWS(u16 rows) {
+namespace {
+// The text mode with this many rows; false for a count there is none for.
+bool text_rows(u16 rows) {
     switch (rows) {
         case 50:
             VGA_50_LINES();
-            break;
+            return true;
         case 43:
             VGA_43_LINES();
-            break;
+            return true;
         case 28:
             VGA_28_LINES();
-            break;
+            return true;
         case 25:
             VGA_25_LINES();
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
+}
+}  // namespace
+
+void SETVROWS(u16 rows) {
+    text_rows(rows);
 }
 
 void SAVEVIDEO() {
@@ -53,18 +60,6 @@ void SAVEVIDEO() {
 }
 
 void RESTOREVIDEO() {
-    switch (SAVEDROWS) {
-        case 50:
-            VGA_50_LINES();
-            break;
-        case 43:
-            VGA_43_LINES();
-            break;
-        case 28:
-            VGA_28_LINES();
-            break;
-        default:
-            VGA_25_LINES();
-            break;
-    }
+    // Any other saved count is 25.
+    if (!text_rows(SAVEDROWS)) VGA_25_LINES();
 }
