@@ -26,8 +26,24 @@ const char PROMPT_TEXT[38] = "\r\nNo Out File given\r\nView File? (Y/n)";
 
 namespace {
 
+const char UNABLE_TEXT[] = "\r\nUnable to write: ";
+const char NO_SPACE_TEXT[] = "Insufficient disk space";
+
 void write_text(const char* text, u16 count) {
     FILEWRITE(text, count, 1);
+}
+
+// The output took fewer bytes than it was given. The user is told once, with the reason,
+// and nothing more is written: the file holds an exact prefix of the text.
+[[gnu::cold, gnu::noinline]] void output_failed() {
+    // A short write records no error: the disk is full. The reason is taken before the
+    // message's own writes replace the record.
+    const char* why = DOSERROR.code ? DOSERR() : NO_SPACE_TEXT;
+    OUTHANDLE = 0;
+    write_text(UNABLE_TEXT, sizeof UNABLE_TEXT - 1);
+    write_text(PARAMP[1], STR_LEN(PARAMP[1]));
+    write_text(", ", 2);
+    write_text(why, STR_LEN(why));
 }
 
 // The output may not be the input itself: creating it would truncate the input before it
@@ -88,7 +104,7 @@ namespace {
 [[gnu::always_inline]] inline void put_out_byte(u8 c) {
     if (!OUTHANDLE || !c) return;
     const u8 staged = c;  // the byte being written to the output
-    FILEWRITE(&staged, 1, OUTHANDLE);
+    if (FILEWRITE(&staged, 1, OUTHANDLE) != 1) output_failed();
 }
 
 }  // namespace
@@ -114,7 +130,11 @@ void FILTER_CHUNK() {
                 // The bytes are written from where they lie in the input buffer.
                 const u16 out = OUTHANDLE;
                 if (out)
-                    for (u16 j = i; j < u16(i + n); j++) FILEWRITE(INBUF + j, 1, out);
+                    for (u16 j = i; j < u16(i + n); j++)
+                        if (FILEWRITE(INBUF + j, 1, out) != 1) {
+                            output_failed();
+                            break;
+                        }
                 i = u16(i + n);
                 continue;
             }
@@ -172,6 +192,13 @@ void FILTER_FILE() {
         INCOUNT = FILEREAD(INBUF, INBUF_SIZE, INHANDLE);
         FILTER_CHUNK();
         if (INCOUNT != INBUF_SIZE) break;
+    }
+    // The kernel may still hold the last bytes written: a failure to write them shows
+    // only now. The output itself stays open until the process ends.
+    if (OUTHANDLE) {
+        CLEARERRORLEVEL();  // a refused duplicate does not clear the record first
+        FILEFLUSH(OUTHANDLE);
+        if (DOSERROR.code) output_failed();
     }
     FILECLOSE(INHANDLE);
 }

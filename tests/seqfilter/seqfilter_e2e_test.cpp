@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lib/dos/dos.h"
 #include "seqfilter/screen_helpers.h"
 #include "support/testutil.h"
 
@@ -289,19 +291,45 @@ TEST(SeqfilterUsage, PromptAnsweredByEachKindOfKey) {
     }
 }
 
-TEST(SeqfilterUsage, FailedWritesAreIgnored) {
+TEST(SeqfilterUsage, FailedWriteIsReportedOnce) {
     if (!testutil::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TempDir dir;
-    std::string input;
-    for (int i = 0; i < 5000; i++)
-        input += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
-    testutil::write_file(dir.file("in.cap"), input);
-    // Every write fails (the device is full): nothing is reported and filtering goes on.
-    SfRun run = run_sf(dir, {"in.cap", "/dev/full"});
-    EXPECT_EQ(run.r.exit_code, 0);
-    EXPECT_EQ(run.r.out, "");
-    EXPECT_EQ(run.screen, model_screen(input));
-    EXPECT_EQ(run.text(23, 0, 10), "line 4999 ");
+    // A long text fails while it is filtered (the kernel's buffer fills), a short one only
+    // when the held bytes are flushed at the end. Either way the user is told once and the
+    // screen is drawn to the end.
+    const std::string head = "\r\nUnable to write: /dev/full, ";
+    struct Fail {
+        const char* name;
+        int lines;
+        const char* reason;  // 0: any DOS error text
+    };
+    const Fail cases[] = {
+        {"fails while filtering", 5000, "Insufficient disk space"},
+        {"fails at the end", 20, nullptr},
+        {"nothing to write", 0, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        std::string input;
+        for (int i = 0; i < k.lines; i++)
+            input += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+        testutil::write_file(dir.file("in.cap"), input);
+        SfRun run = run_sf(dir, {"in.cap", "/dev/full"});
+        EXPECT_EQ(run.r.exit_code, 0);
+        EXPECT_EQ(run.screen, model_screen(input));
+        if (k.lines == 0) {
+            EXPECT_EQ(run.r.out, "");
+            continue;
+        }
+        ASSERT_EQ(run.r.out.substr(0, head.size()), head);
+        const std::string reason = run.r.out.substr(head.size());
+        if (k.reason)
+            EXPECT_EQ(reason, k.reason);
+        else
+            EXPECT_NE(std::find(std::begin(DOSERR_TABLE), std::end(DOSERR_TABLE), reason),
+                      std::end(DOSERR_TABLE))
+                << reason;
+    }
 }
 
 // ---- a stop half-way
