@@ -12,8 +12,12 @@
 // names that do not fit 8.3 are found and opened under an alias such as LONGNA~1.TXT.
 //
 // Writes are buffered per open file and reach the host on close (of any duplicate), on a
-// read or seek of the file, on 0Dh, on flush_all() and at the process end.
+// read or seek of the file, on 0Dh, on flush_all() and at the process end; what the host
+// does not take stays held, and a write reports only what was taken. NUL, CON, AUX, PRN,
+// COM1..COM4 and LPT1..LPT3 name devices in every folder, with any extension.
 #pragma once
+#include <string>
+
 #include "pc/types.h"
 
 namespace pc::dos {
@@ -105,11 +109,12 @@ Far get_vector(u8 n);                                // 35h
 [[noreturn]] void terminate(u8 code);                // 4Ch: through pc::shutdown
 
 // Critical errors. The kernel raises int 24h for device errors with the registers DOS
-// passes (AH: bit 0 write, bits 1-2 area, bit 7 clear for a disk; AL drive; DI low byte the
-// error code 0..15) and acts on the answer in AL: 0 ignore, 1 retry, 2 abort, 3 fail.
-// A failed call reports the extended error 19 + code.
+// passes (AH: bit 0 write, bits 1-2 area, bit 7 clear for a disk and set for a character
+// device; AL drive; DI low byte the error code 0..15) and acts on the answer in AL: 0 ignore,
+// 1 retry, 2 abort, 3 fail. The extended error 19 + code is recorded before the handler
+// runs, so that 59h tells the handler; a failed call reports it.
 enum class CritAnswer : u8 { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
-CritAnswer critical_error(bool write, u8 drive, u8 code);
+CritAnswer critical_error(bool write, u8 drive, u8 code, bool device = false);
 // For tests: the next file operation meets a device error with this critical code
 // (raised by the kernel through critical_error).
 void inject_device_error(u8 code);
@@ -162,5 +167,18 @@ int host_fd(u16 handle);
 // True when two open handles stand for the same host file (one device and inode), whatever
 // the names they were opened by.
 bool same_file(u16 a, u16 b);
+
+// The DOS short form of a host path (relative to C:'s current directory, or absolute): the
+// shortest name the kernel resolves to the same entry, each component that does not fit 8.3
+// given as its alias (NAME~N.EXT), the rest as on the host; relative to C: where that is
+// shorter, else a host path from '/'. The last component of a path that does not exist is
+// kept as given.
+struct ShortForm {
+    // None: the entry exists. FileNotFound: only the last component does not exist.
+    // PathNotFound: a directory on the way does not exist (no name is given).
+    Err err = Err::None;
+    std::string name;  // empty when no name of at most 127 characters resolves to the entry
+};
+ShortForm short_form(const std::string& host_path);
 
 }  // namespace pc::dos

@@ -21,6 +21,7 @@ volatile sig_atomic_t g_break_pending = 0;
 // The signal behind the latest break (SIGINT for one from the keyboard itself).
 volatile sig_atomic_t g_break_sig = SIGINT;
 volatile sig_atomic_t g_stopping = 0;
+volatile sig_atomic_t g_stops = 0;
 
 // A second break while the end of the program is still waiting for a safe point: the
 // program is not reaching one, so it ends now.
@@ -45,6 +46,11 @@ void events_reset() {
     g_break_pending = 0;
     g_break_sig = SIGINT;
     g_stopping = 0;
+    g_stops = 0;
+}
+
+unsigned stops_seen() {
+    return unsigned(g_stops);
 }
 
 void events_stopping() {
@@ -57,6 +63,7 @@ void on_timer_signal() {
 
 void on_ctrl_c_signal(int sig) {
     abort_if_stuck();
+    g_stops = g_stops + 1;
     g_break_sig = sig;
     // The key goes into the buffer as the BIOS stores it; DOS then raises 23h.
     bios::kbd_push(0x2E03);
@@ -65,6 +72,7 @@ void on_ctrl_c_signal(int sig) {
 
 void on_break_signal(int sig) {
     abort_if_stuck();
+    g_stops = g_stops + 1;
     g_break_sig = sig;
     // What the BIOS does for Ctrl-Break: buffer emptied, key 0000h, break bit, int 1Bh.
     ww(BDA_SEG, bios::bda::KBD_HEAD, rw(BDA_SEG, bios::bda::KBD_TAIL));

@@ -31,6 +31,9 @@ void on_break_signal(int sig);
 std::uintptr_t on_divide_fault(Regs& r);
 // Forgets the breaks and aborts left by an earlier run (pc::init).
 void events_reset();
+// Stops seen so far (Ctrl-C, Ctrl-Break, SIGTERM, SIGHUP, SIGQUIT): a host wait ends when
+// it changes.
+unsigned stops_seen();
 // Marks the process end under way: a break no longer ends the program.
 void events_stopping();
 

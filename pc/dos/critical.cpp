@@ -9,11 +9,11 @@
 
 namespace pc::dos {
 
-CritAnswer critical_error(bool write, u8 drive, u8 code) {
+CritAnswer critical_error(bool write, u8 drive, u8 code, bool device) {
     Regs r;
     // AH: bit 0 write, bits 1-2 the area (3: file data), bits 3-5 Fail, Retry and Ignore
-    // allowed, bit 7 clear: a disk. AL the drive (0 = A), DI the error code.
-    r.set_ah(u8((write ? 0x01 : 0x00) | (3 << 1) | 0x38));
+    // allowed, bit 7 set for a character device. AL the drive (0 = A), DI the error code.
+    r.set_ah(u8((write ? 0x01 : 0x00) | (3 << 1) | 0x38 | (device ? 0x80 : 0)));
     r.set_al(drive);
     r.di = u16(code & 0x0F);
     intr(0x24, r);

@@ -104,9 +104,13 @@ Err from_errno(int e) {
     return Err::GeneralFailure;
 }
 
-Err device_error(bool write, u8 drive, u8 code) {
-    if (critical_error(write, drive, code) == CritAnswer::Retry) return Err::None;
-    return Err(u16(Err::WriteProtect) + code);
+Err device_error(bool write, u8 drive, u8 code, bool device) {
+    // As DOS does, the error is recorded before the handler runs, so that 59h tells the
+    // handler what went wrong.
+    Err e = Err(u16(Err::WriteProtect) + code);
+    g_last = e;
+    if (critical_error(write, drive, code, device) == CritAnswer::Retry) return Err::None;
+    return e;
 }
 
 Err take_fault(bool write, u8 drive) {

@@ -3,18 +3,22 @@
 // A process has 20 handles; each names an open file, which duplicates share (one position,
 // one buffer). Writes to disk files and streams collect in the open file's buffer and reach
 // the host when it fills, when any handle of the file is closed, before a read or seek of
-// it, on 0Dh, on flush_all() and at the process end. Console handles (a terminal the
-// display shows) write through the BIOS at once; AUX and PRN are null devices.
+// it, on 0Dh, on flush_all() and at the process end. What the host does not take stays held
+// and is tried again; a write that finds no room reports what it could not hand over, and
+// the file's close fails. Console handles (a terminal the display shows, CON) write through
+// the BIOS at once; NUL and the predefined AUX and PRN are null devices, the other device
+// names hardware that is never ready. The host side goes through pc/host/hostfile.h.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "pc/con.h"
 #include "pc/dos/internal.h"
+#include "pc/host/hostfile.h"
 
 namespace pc::dos {
 
@@ -33,19 +37,21 @@ constexpr u8 CRIT_READ_FAULT = 11;
 enum class Kind : u8 {
     Unprobed,  // a predefined handle: looked at on first use
     Disk,      // a regular file: seekable, a 0-byte write cuts it
-    Stream,    // a pipe, socket or character device
-    Console,   // a terminal that the display shows
-    Null,      // AUX, PRN
+    Stream,    // a pipe, FIFO, socket or character device
+    Console,   // a terminal that the display shows, or the CON device
+    Null,      // NUL, AUX, PRN (the predefined ones), a standard handle the host left closed
+    Absent,    // a device name whose hardware is not there: never ready
 };
 
 struct OpenFile {
     u8 refs = 0;
     Kind kind = Kind::Null;
     bool can_read = false, can_write = false;
-    bool own_fd = false;  // the host descriptor is closed with the last handle
+    bool predefined = false;  // handles 0..4 as the process started with them
     u8 drive = DRIVE_C;
-    int fd = -1;
-    WriteBuffer wb;  // bytes waiting to be written at the host position
+    Err lost = Err::None;  // bytes handed over were not written: kept for the close
+    host::HostFile hf;
+    WriteBuffer wb;  // bytes waiting to be written at the host position, in order
 };
 
 OpenFile g_files[MAX_HANDLES];
@@ -64,14 +70,20 @@ u8 index_of(const OpenFile& f) {
     return u8(&f - g_files);
 }
 
-void probe(OpenFile& f) {
-    struct stat st;
-    if (fstat(f.fd, &st) != 0)
-        f.kind = Kind::Null;  // the host gave the process no such descriptor
-    else if (S_ISREG(st.st_mode))
-        f.kind = Kind::Disk;
-    else
-        f.kind = con::attached(f.fd) ? Kind::Console : Kind::Stream;
+Kind kind_of(const host::HostFile& hf) {
+    switch (hf.kind) {
+        case host::Obj::Regular:
+            return Kind::Disk;
+        case host::Obj::Terminal:
+            return con::attached(hf.fd) ? Kind::Console : Kind::Stream;
+        default:
+            return Kind::Stream;
+    }
+}
+
+void probe(OpenFile& f, u16 h) {
+    // A descriptor the host gave the process closed reads and writes nothing.
+    f.kind = host::hf_adopt(f.hf, h) ? kind_of(f.hf) : Kind::Null;
 }
 
 int free_handle() {
@@ -86,48 +98,49 @@ struct Io {
     bool full = false;  // the host took less than it was given: the disk is full
 };
 
-// What a flush that lost bytes means to an operation other than a write.
-Err lost(const Io& io) {
-    return io.err != Err::None ? io.err : io.full ? Err::WriteFault : Err::None;
+bool disk_full(int e) {
+    return e == ENOSPC || e == EDQUOT || e == EFBIG;
 }
 
+// Writes to the host; a device error goes through int 24h and is tried again on Retry.
 Io host_write(OpenFile& f, const u8* p, u32 n) {
     Io r;
     while (r.done < n) {
-        ssize_t w = ::write(f.fd, p + r.done, n - r.done);
-        if (w > 0) {
-            r.done += u32(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno == EAGAIN) {
-            pollfd pfd{f.fd, POLLOUT, 0};
-            ::poll(&pfd, 1, -1);
-            continue;
-        }
-        if (w == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+        host::Io io = host::hf_write(f.hf, p + r.done, n - r.done);
+        r.done += io.done;
+        if (io.err == 0) break;
+        if (io.stopped) {
+            r.err = Err::WriteFault;
+        } else if (disk_full(io.err)) {
             r.full = true;
-            break;
-        }
-        if (errno == EIO) {
-            if (Err e = device_error(true, f.drive, CRIT_WRITE_FAULT); e != Err::None) {
+        } else if (io.err == EIO) {
+            if (Err e = device_error(true, f.drive, CRIT_WRITE_FAULT); e != Err::None)
                 r.err = e;
-                break;
-            }
-            continue;
+            else
+                continue;
+        } else {
+            r.err = io.err == EPIPE ? Err::WriteFault : from_errno(io.err);
         }
-        r.err = from_errno(errno);
         break;
     }
     return r;
 }
 
-// Sends the buffered bytes to the host. What the host does not take is dropped.
+// Sends the held bytes to the host. What the host does not take stays held, in order, for
+// the next flush.
 Io flush(OpenFile& f) {
     if (f.wb.len == 0) return {};
-    u32 n = f.wb.len;
-    f.wb.len = 0;
-    return host_write(f, f.wb.bytes, n);
+    Io io = host_write(f, f.wb.bytes, f.wb.len);
+    u32 left = f.wb.len - io.done;
+    if (left && io.done) std::memmove(f.wb.bytes, f.wb.bytes + io.done, left);
+    f.wb.len = left;
+    return io;
+}
+
+// What a flush that left bytes held means to an operation other than a write.
+Err held(const OpenFile& f, const Io& io) {
+    if (f.wb.len == 0) return Err::None;
+    return io.err != Err::None ? io.err : Err::WriteFault;
 }
 
 void flush_every_file() {
@@ -135,7 +148,7 @@ void flush_every_file() {
         if (f.refs && f.wb.len) (void)flush(f);
 }
 
-Result<u16> install(int fd, Kind kind, bool can_read, bool can_write, u8 drive) {
+Result<u16> install(Kind kind, const host::HostFile& hf, bool can_read, bool can_write, u8 drive) {
     int h = free_handle();
     u8 slot = 0;
     while (g_files[slot].refs) slot++;  // there is always one when a handle is free
@@ -144,36 +157,29 @@ Result<u16> install(int fd, Kind kind, bool can_read, bool can_write, u8 drive) 
     f.kind = kind;
     f.can_read = can_read;
     f.can_write = can_write;
-    f.own_fd = true;
+    f.predefined = false;
     f.drive = drive;
-    f.fd = fd;
+    f.lost = Err::None;
+    f.hf = hf;
     f.wb.len = 0;
     g_handles[h] = slot;
     return u16(h);
 }
 
-Kind kind_of_new(int fd, const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return Kind::Disk;
-    return con::attached(fd) ? Kind::Console : Kind::Stream;
+Result<u16> open_device(Device d, bool can_read, bool can_write, u8 drive) {
+    Kind k = d == Device::Nul ? Kind::Null : d == Device::Con ? Kind::Console : Kind::Absent;
+    return install(k, host::HostFile{}, can_read, can_write, drive);
 }
 
-int open_host(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Opens a host file that resolution found, the kernel's own checks passed.
-Result<u16> open_found(const Resolved& r, int flags, bool can_read, bool can_write) {
-    int fd = open_host(r.host, flags);
-    if (fd < 0) return from_errno(errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+// Opens a host object that resolution found, the kernel's own checks passed.
+Result<u16> open_host(const std::string& path, const host::OpenHow& how, u8 drive) {
+    host::HostFile hf;
+    if (int e = host::hf_open(hf, path, how); e != 0) return from_errno(e);
+    if (hf.kind == host::Obj::Directory) {
+        host::hf_close(hf);
         return Err::AccessDenied;
     }
-    return install(fd, kind_of_new(fd, st), can_read, can_write, r.drive);
+    return install(kind_of(hf), hf, how.read, how.write, drive);
 }
 
 bool read_only(const struct stat& st) {
@@ -187,12 +193,15 @@ Result<u16> do_open(const char* path, u8 mode) {
     Result<Resolved> r = resolve(path, access != 0);
     if (!r.ok()) return r.err;
     const Resolved& f = r.value;
+    if (f.device != Device::None) return open_device(f.device, access != 1, access != 0, f.drive);
     if (!f.exists) return Err::FileNotFound;
     if (S_ISDIR(f.st.st_mode)) return Err::AccessDenied;
     // Read-only is the kernel's own rule: root may not write such a file either.
     if (access != 0 && read_only(f.st)) return Err::AccessDenied;
-    constexpr int FLAGS[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return open_found(f, FLAGS[access], access != 1, access != 0);
+    host::OpenHow how;
+    how.read = access != 1;
+    how.write = access != 0;
+    return open_host(f.host, how, f.drive);
 }
 
 Result<u16> do_create(const char* path, u16 attr) {
@@ -201,16 +210,18 @@ Result<u16> do_create(const char* path, u16 attr) {
     Result<Resolved> r = resolve(path, true);
     if (!r.ok()) return r.err;
     const Resolved& f = r.value;
+    if (f.device != Device::None) return open_device(f.device, true, true, f.drive);
     if (f.name.empty()) return Err::AccessDenied;
+    host::OpenHow how;
+    how.read = how.write = true;
     if (f.exists) {
         if (S_ISDIR(f.st.st_mode) || read_only(f.st)) return Err::AccessDenied;
-        return open_found(f, O_RDWR | O_TRUNC, true, true);
+        how.truncate = true;
+        return open_host(f.host, how, f.drive);
     }
-    int fd = open_host(f.host, O_RDWR | O_CREAT | O_EXCL, (attr & 1) ? 0444 : 0666);
-    if (fd < 0) return from_errno(errno);
-    struct stat st {};
-    fstat(fd, &st);
-    return install(fd, kind_of_new(fd, st), true, true, f.drive);
+    how.create = how.exclusive = true;
+    how.mode = (attr & 1) ? 0444 : 0666;
+    return open_host(f.host, how, f.drive);
 }
 
 Result<u16> do_create_temp(char* path, u16 attr) {
@@ -227,19 +238,23 @@ Result<u16> do_create_temp(char* path, u16 attr) {
     if (!r.ok()) return r.err;
     if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return Err::PathNotFound;
     static const char HEX[] = "0123456789ABCDEF";
+    host::OpenHow how;
+    how.read = how.write = how.create = how.exclusive = true;
+    how.mode = (attr & 1) ? 0444 : 0666;
     for (int attempt = 0; attempt < 4096; attempt++) {
         u32 x = (g_temp_serial++ * 2654435761u) ^ u32(std::time(nullptr)) ^ (u32(getpid()) << 12);
         char name[9];
         for (int i = 0; i < 8; i++) name[i] = HEX[(x >> (28 - 4 * i)) & 15];
         name[8] = 0;
         std::string host = r.value.host + (r.value.host == "/" ? "" : "/") + name;
-        int fd = open_host(host, O_RDWR | O_CREAT | O_EXCL, (attr & 1) ? 0444 : 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return from_errno(errno);
+        host::HostFile hf;
+        int e = host::hf_open(hf, host, how);
+        if (e == EEXIST) continue;
+        if (e != 0) return from_errno(e);
         char* out = path + len;
         if (add_sep) *out++ = '\\';
         std::memcpy(out, name, 9);
-        return install(fd, Kind::Disk, true, true, r.value.drive);
+        return install(Kind::Disk, hf, true, true, r.value.drive);
     }
     return Err::AccessDenied;
 }
@@ -249,13 +264,15 @@ Err do_close(u16 h) {
     if (!f) return Err::BadHandle;
     g_handles[h] = FREE;
     if (g_lane.handle == h) g_lane = WriteLane{};
-    Err e = lost(flush(*f));
+    Io io = flush(*f);
+    // Bytes written through this file and lost, now or earlier, fail its close.
+    Err e = f->lost != Err::None ? f->lost : held(*f, io);
     if (--f->refs == 0) {
         u8 i = index_of(*f);
         if (g_last_stream == i) g_last_stream = FREE;
-        if (f->own_fd && ::close(f->fd) != 0 && e == Err::None && errno != EINTR)
-            e = from_errno(errno);
-        f->fd = -1;
+        f->wb.len = 0;  // what the host never took is gone with the file
+        int ce = host::hf_close(f->hf);
+        if (ce != 0 && e == Err::None) e = disk_full(ce) ? Err::WriteFault : from_errno(ce);
     }
     return e;
 }
@@ -263,53 +280,57 @@ Err do_close(u16 h) {
 Result<u16> do_read(u16 h, u8* p, u16 n) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
-    if (f->kind == Kind::Unprobed) probe(*f);
+    if (f->kind == Kind::Unprobed) probe(*f, h);
     if (!f->can_read) return Err::AccessDenied;
     if (Err e = take_fault(false, f->drive); e != Err::None) return e;
     switch (f->kind) {
         case Kind::Null:
             return u16(0);
+        case Kind::Absent:
+            for (;;)
+                if (Err e = device_error(false, f->drive, CRIT_NOT_READY, true); e != Err::None)
+                    return e;
         case Kind::Console:
             flush_every_file();
             return con::read(p, n);
         case Kind::Stream:
-            flush_every_file();
-            break;  // a prompt shows before input waits
+            flush_every_file();  // a prompt shows before input waits
+            break;
         default:
-            if (Err e = lost(flush(*f)); e != Err::None) return e;
+            if (Err e = held(*f, flush(*f)); e != Err::None) return e;
             break;
     }
     u32 done = 0;
     while (done < n) {
-        ssize_t got = ::read(f->fd, p + done, n - done);
-        if (got > 0) {
-            done += u32(got);
-            if (f->kind == Kind::Stream) break;  // what the pipe holds now
-            continue;
-        }
-        if (got == 0) break;
-        if (errno == EINTR) continue;
-        if (done) break;
-        if (errno == EIO) {
+        host::Io io = host::hf_read(f->hf, p + done, n - done);
+        done += io.done;
+        if (io.err == 0 || io.stopped || done) break;
+        if (io.err == EIO) {
             if (Err e = device_error(false, f->drive, CRIT_READ_FAULT); e != Err::None) return e;
             continue;
         }
-        return from_errno(errno);
+        return from_errno(io.err);
     }
     return u16(done);
 }
 
 // Everything but a copy into the lane's buffer. A write that reaches here makes its handle
-// the lane.
+// the lane. It returns what was taken: held or written; fewer bytes than given when the
+// disk is full, an error when the host refuses them otherwise.
 Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
-    if (f->kind == Kind::Unprobed) probe(*f);
+    if (f->kind == Kind::Unprobed) probe(*f, h);
     if (!f->can_write) return Err::AccessDenied;
     if (Err e = take_fault(true, f->drive); e != Err::None) return e;
     switch (f->kind) {
         case Kind::Null:
             return n;
+        case Kind::Absent:
+            if (n == 0) return u16(0);
+            for (;;)
+                if (Err e = device_error(true, f->drive, CRIT_NOT_READY, true); e != Err::None)
+                    return e;
         case Kind::Console:
             con::write(p, n);
             return n;
@@ -317,7 +338,7 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
             break;
     }
     u8 i = index_of(*f);
-    bool ordered = f->kind == Kind::Stream || !f->own_fd;  // the predefined handles too
+    bool ordered = f->kind == Kind::Stream || f->predefined;
     if (ordered && g_last_stream != i) {
         if (g_last_stream != FREE) (void)flush(g_files[g_last_stream]);
         g_last_stream = i;
@@ -325,44 +346,51 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     if (n == 0) {
         // A 0-byte write cuts a file at its position; devices ignore it.
         if (f->kind != Kind::Disk) return u16(0);
-        if (Err e = lost(flush(*f)); e != Err::None) return e;
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(f->fd, pos) != 0) return from_errno(errno);
+        if (Err e = held(*f, flush(*f)); e != Err::None) return e;
+        if (int e = host::hf_truncate_here(f->hf); e != 0) return from_errno(e);
         return u16(0);
     }
     g_lane = WriteLane{h, &f->wb};
+    Io io;
     if (n > BUF_SIZE - f->wb.len) {
-        Io io = flush(*f);
-        if (io.err != Err::None) return io.err;
-        if (io.full) return u16(0);  // nothing of this write fits on the disk
-        if (n >= BUF_SIZE) {
+        io = flush(*f);
+        if (f->wb.len == 0 && n >= BUF_SIZE) {
+            // Too big to hold: straight to the host.
             io = host_write(*f, p, n);
+            if (io.done < n) f->lost = io.err != Err::None ? io.err : Err::WriteFault;
             if (io.err != Err::None && io.done == 0) return io.err;
             return u16(io.done);
         }
     }
-    std::memcpy(f->wb.bytes + f->wb.len, p, n);
-    f->wb.len += n;
-    return n;
+    u32 take = std::min<u32>(n, BUF_SIZE - f->wb.len);
+    std::memcpy(f->wb.bytes + f->wb.len, p, take);
+    f->wb.len += take;
+    if (take < n) {
+        // The held bytes could not go: this write is short, or fails when the host gave
+        // an error rather than a full disk.
+        f->lost = io.err != Err::None ? io.err : Err::WriteFault;
+        if (take == 0 && io.err != Err::None) return io.err;
+    }
+    return u16(take);
 }
 
 Result<u32> do_seek(u16 h, u8 origin, u16 hi, u16 lo) {
     OpenFile* f = file_of(h);
     if (!f) return Err::BadHandle;
-    if (f->kind == Kind::Unprobed) probe(*f);
+    if (f->kind == Kind::Unprobed) probe(*f, h);
     if (origin > 2) return Err::BadFunction;
     if (Err e = take_fault(false, f->drive); e != Err::None) return e;
     if (f->kind != Kind::Disk) return u32(0);  // devices stay at 0
-    if (Err e = lost(flush(*f)); e != Err::None) return e;
+    if (Err e = held(*f, flush(*f)); e != Err::None) return e;
     u32 raw = (u32(hi) << 16) | lo;
     long long target = origin == 0 ? (long long)raw : (long long)i32(raw);
     if (origin != 0) {
-        off_t base = lseek(f->fd, 0, origin == 1 ? SEEK_CUR : SEEK_END);
+        off_t base = host::hf_seek(f->hf, 0, origin == 1 ? SEEK_CUR : SEEK_END);
         if (base < 0) return from_errno(errno);
         target += base;
     }
     if (target < 0) return Err::SeekError;
-    if (lseek(f->fd, off_t(target), SEEK_SET) < 0) return from_errno(errno);
+    if (host::hf_seek(f->hf, off_t(target), SEEK_SET) < 0) return from_errno(errno);
     return u32(target);
 }
 
@@ -386,9 +414,10 @@ void files_reset() {
         f.refs = 1;
         f.kind = i < 3 ? Kind::Unprobed : Kind::Null;
         f.can_read = f.can_write = true;
-        f.own_fd = false;
+        f.predefined = true;
         f.drive = DRIVE_C;
-        f.fd = i < 3 ? i : -1;
+        f.lost = Err::None;
+        f.hf = host::HostFile{};
         f.wb.len = 0;
         g_handles[i] = i;
     }
@@ -449,7 +478,15 @@ void flush_all() {
 
 int host_fd(u16 handle) {
     OpenFile* f = file_of(handle);
-    return f ? f->fd : -1;
+    return f ? f->hf.fd : -1;
+}
+
+bool same_file(u16 a, u16 b) {
+    OpenFile *fa = file_of(a), *fb = file_of(b);
+    if (!fa || !fb) return false;
+    if (fa->kind == Kind::Unprobed) probe(*fa, a);
+    if (fb->kind == Kind::Unprobed) probe(*fb, b);
+    return host::hf_same(fa->hf, fb->hf);
 }
 
 }  // namespace pc::dos

@@ -39,7 +39,8 @@ Err from_errno(int e);
 
 // Device errors go through int 24h. Returns None when the answer is Retry (the caller runs
 // the operation again), else the extended error 19 + code.
-Err device_error(bool write, u8 drive, u8 code);
+// A device (a character device rather than a disk) is named as such to the handler.
+Err device_error(bool write, u8 drive, u8 code, bool device = false);
 // A device error injected for the next file operation: raised and consumed here. None when
 // nothing was pending or the answer was Retry.
 extern bool g_fault_pending;
@@ -59,12 +60,23 @@ constexpr size_t MAX_NAME = 127;
 bool drive_exists(u8 drive);
 u8 current_drive_number();
 
+// The devices DOS names in every folder, with any extension.
+enum class Device : u8 {
+    None,
+    Nul,     // takes everything, gives nothing
+    Con,     // the screen and the keyboard
+    Absent,  // AUX, PRN, COM1..COM4, LPT1..LPT3: hardware that is not there
+};
+// The device a last name component stands for: its base name (before any dot), in any case.
+Device device_named(std::string_view comp);
+
 // A DOS name resolved on the host.
 struct Resolved {
-    u8 drive = DRIVE_C;  // the drive the name was given on (or the current one)
-    std::string dir;     // host directory holding the entry
-    std::string name;    // host name of the entry: the one found, or the name as given
-    std::string host;    // dir + "/" + name (dir itself when the name ends in a directory)
+    Device device = Device::None;  // a device name: nothing else is filled in
+    u8 drive = DRIVE_C;            // the drive the name was given on (or the current one)
+    std::string dir;               // host directory holding the entry
+    std::string name;              // host name of the entry: the one found, or the name as given
+    std::string host;  // dir + "/" + name (dir itself when the name ends in a directory)
     bool exists = false;
     struct stat st {};  // valid when exists (links followed)
 };

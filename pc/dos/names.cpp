@@ -23,11 +23,15 @@ namespace k {
 
 namespace {
 
+// A drive: a host directory tree, or a floppy drive whose disk is never there.
 struct Drive {
-    std::string root;  // absolute host path, no trailing '/' (except the host root)
+    enum class Kind : u8 { None, Host, NoDisk } kind = Kind::None;
+    std::string root;  // a host drive: absolute host path, no trailing '/' (but the host root)
     std::string cwd;   // absolute host path at or below root
 };
-Drive g_c, g_z;
+Drive g_drives[DRIVE_LETTERS];
+Drive& g_c = g_drives[DRIVE_C];
+Drive& g_z = g_drives[DRIVE_Z];
 u8 g_cur = DRIVE_C;
 
 constexpr char VALID83_PUNCT[] = "!#$%&'()-@^_`{}~";
@@ -90,14 +94,14 @@ std::string normal(const std::string& p) {
 }
 
 Drive* drive_state(u8 d) {
-    return d == DRIVE_C ? &g_c : d == DRIVE_Z ? &g_z : nullptr;
+    return d < DRIVE_LETTERS && g_drives[d].kind == Drive::Kind::Host ? &g_drives[d] : nullptr;
 }
 
-// A:'s disk is never there: every request meets "drive not ready" until the answer is
-// other than Retry.
-Err floppy(bool write) {
+// A drive without a disk: every request meets "drive not ready" until the answer is other
+// than Retry.
+Err no_disk(u8 drive, bool write) {
     for (;;) {
-        Err e = device_error(write, DRIVE_A, CRIT_NOT_READY);
+        Err e = device_error(write, drive, CRIT_NOT_READY);
         if (e != Err::None) return e;
     }
 }
@@ -150,7 +154,22 @@ bool has_wild(std::string_view s) {
 }
 
 bool drive_exists(u8 d) {
-    return d == DRIVE_A || d == DRIVE_C || d == DRIVE_Z;
+    return d < DRIVE_LETTERS && g_drives[d].kind != Drive::Kind::None;
+}
+
+Device device_named(std::string_view comp) {
+    std::string_view base = comp.substr(0, comp.find('.'));
+    if (base.size() < 3 || base.size() > 4) return Device::None;
+    std::string u;
+    for (char c : base) u += upper(c);
+    if (u == "NUL") return Device::Nul;
+    if (u == "CON") return Device::Con;
+    if (u == "AUX" || u == "PRN") return Device::Absent;
+    if (u.size() == 4 && (u.compare(0, 3, "COM") == 0 || u.compare(0, 3, "LPT") == 0)) {
+        char n = u[3];
+        if (n >= '1' && n <= (u[0] == 'C' ? '4' : '3')) return Device::Absent;
+    }
+    return Device::None;
 }
 u8 current_drive_number() {
     return g_cur;
@@ -246,10 +265,11 @@ Result<Resolved> resolve_parent(const char* name, bool write, std::string& last)
         s.remove_prefix(2);
     }
     if (!drive_exists(r.drive)) return Err::BadDrive;
-    if (r.drive == DRIVE_A) return floppy(write);
+    const Drive* dp = drive_state(r.drive);
+    if (!dp) return no_disk(r.drive, write);
     if (Err e = take_fault(write, r.drive); e != Err::None) return e;
 
-    const Drive& d = *drive_state(r.drive);
+    const Drive& d = *dp;
     std::string cur;
     if (!s.empty() && s.front() == '/' && !explicit_drive)
         cur = "/";  // a host path
@@ -291,6 +311,17 @@ Result<Resolved> resolve_parent(const char* name, bool write, std::string& last)
 
 Result<Resolved> resolve(const char* name, bool write) {
     if (!name || !*name) return Err::FileNotFound;
+    {
+        std::string_view s(name, strnlen(name, MAX_NAME + 1));
+        size_t cut = s.find_last_of("\\/:");
+        Device dev = device_named(cut == std::string_view::npos ? s : s.substr(cut + 1));
+        if (dev != Device::None) {
+            Resolved r;
+            r.drive = g_cur;
+            r.device = dev;
+            return r;
+        }
+    }
     std::string last;
     Result<Resolved> p = resolve_parent(name, write, last);
     if (!p.ok()) return p;
@@ -322,6 +353,9 @@ void drives_reset() {
         char buf[PATH_MAX];
         start = std::string(::getcwd(buf, sizeof buf) ? buf : "") + "/" + start;
     }
+    for (Drive& d : g_drives) d = Drive{};
+    g_drives[DRIVE_A].kind = Drive::Kind::NoDisk;
+    g_c.kind = g_z.kind = Drive::Kind::Host;
     g_c.root = g_c.cwd = normal(start);
     g_z.root = g_z.cwd = "/";
     g_cur = DRIVE_C;
@@ -343,6 +377,7 @@ Res current_drive() {
 Res mkdir(const char* path) {
     Result<Resolved> r = resolve(path, true);
     if (!r.ok()) return fail(r.err);
+    if (r.value.device != Device::None) return fail(Err::AccessDenied);
     if (r.value.exists || r.value.name.empty()) return fail(Err::AccessDenied);
     if (::mkdir(r.value.host.c_str(), 0777) != 0) return fail(from_errno(errno));
     return Res{};
@@ -351,6 +386,7 @@ Res mkdir(const char* path) {
 Res chdir(const char* path) {
     Result<Resolved> r = resolve(path, false);
     if (!r.ok()) return fail(r.err == Err::FileNotFound ? Err::PathNotFound : r.err);
+    if (r.value.device != Device::None) return fail(Err::PathNotFound);
     if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return fail(Err::PathNotFound);
     const std::string& h = r.value.host;
     if (r.value.drive == DRIVE_Z) {
@@ -369,6 +405,7 @@ Res unlink(const char* path) {
     Result<Resolved> r = resolve(path, true);
     if (!r.ok()) return fail(r.err);
     const Resolved& f = r.value;
+    if (f.device != Device::None) return fail(Err::AccessDenied);
     if (!f.exists) return fail(Err::FileNotFound);
     if (S_ISDIR(f.st.st_mode) || (f.st.st_mode & 0222) == 0) return fail(Err::AccessDenied);
     if (::unlink(f.host.c_str()) != 0) return fail(from_errno(errno));
@@ -378,11 +415,13 @@ Res unlink(const char* path) {
 Res rename(const char* from, const char* to) {
     Result<Resolved> a = resolve(from, true);
     if (!a.ok()) return fail(a.err);
+    if (a.value.device != Device::None) return fail(Err::AccessDenied);
     if (!a.value.exists) return fail(Err::FileNotFound);
     std::string given;
     Result<Resolved> b = resolve_parent(to ? to : "", true, given);
     if (!b.ok()) return fail(b.err);
-    if (given.empty() || given == "." || given == ".." || has_wild(given))
+    if (given.empty() || given == "." || given == ".." || has_wild(given) ||
+        device_named(given) != Device::None)
         return fail(Err::AccessDenied);
     std::string target = join(b.value.dir, given);
     std::string found = lookup(b.value.dir, given);
