@@ -217,11 +217,17 @@ Result<u16> do_create(const char* path, u16 attr) {
     if (f.exists) {
         if (S_ISDIR(f.st.st_mode) || read_only(f.st)) return Err::AccessDenied;
         how.truncate = true;
-        return open_host(f.host, how, f.drive);
+        Result<u16> h = open_host(f.host, how, f.drive);
+        // The file takes the attributes it is created with.
+        if (h.ok() && extra_attr(f.host, f.st) != (attr & ATTR_EXTRA))
+            set_extra_attr(f.host, u8(attr));
+        return h;
     }
     how.create = how.exclusive = true;
     how.mode = (attr & 1) ? 0444 : 0666;
-    return open_host(f.host, how, f.drive);
+    Result<u16> h = open_host(f.host, how, f.drive);
+    if (h.ok() && (attr & ATTR_EXTRA)) set_extra_attr(f.host, u8(attr));
+    return h;
 }
 
 Result<u16> do_create_temp(char* path, u16 attr) {
@@ -254,6 +260,7 @@ Result<u16> do_create_temp(char* path, u16 attr) {
         char* out = path + len;
         if (add_sep) *out++ = '\\';
         std::memcpy(out, name, 9);
+        if (attr & ATTR_EXTRA) set_extra_attr(host, u8(attr));
         return install(Kind::Disk, hf, true, true, r.value.drive);
     }
     return Err::AccessDenied;
@@ -354,6 +361,11 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     Io io;
     if (n > BUF_SIZE - f->wb.len) {
         io = flush(*f);
+        if (io.err != Err::None && f->wb.len) {
+            // The host refuses the file (a broken pipe, a device error): nothing more goes.
+            f->lost = io.err;
+            return io.err;
+        }
         if (f->wb.len == 0 && n >= BUF_SIZE) {
             // Too big to hold: straight to the host.
             io = host_write(*f, p, n);
@@ -365,12 +377,8 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     u32 take = std::min<u32>(n, BUF_SIZE - f->wb.len);
     std::memcpy(f->wb.bytes + f->wb.len, p, take);
     f->wb.len += take;
-    if (take < n) {
-        // The held bytes could not go: this write is short, or fails when the host gave
-        // an error rather than a full disk.
-        f->lost = io.err != Err::None ? io.err : Err::WriteFault;
-        if (take == 0 && io.err != Err::None) return io.err;
-    }
+    // The held bytes could not all go to a full disk: this write is short.
+    if (take < n) f->lost = Err::WriteFault;
     return u16(take);
 }
 

@@ -31,6 +31,7 @@ constexpr int DTA_NAME_LEN = 13;
 
 constexpr u8 ATTR_READ_ONLY = 0x01;
 constexpr u8 ATTR_HIDDEN = 0x02;
+constexpr u8 ATTR_SYSTEM = 0x04;
 constexpr u8 ATTR_LABEL = 0x08;
 constexpr u8 ATTR_DIR = 0x10;
 constexpr u8 ATTR_ARCHIVE = 0x20;
@@ -131,8 +132,10 @@ bool make_found(const std::string& dir, const std::string& host, const std::stri
     f.attr = S_ISDIR(st.st_mode) ? ATTR_DIR : ATTR_ARCHIVE;
     if ((st.st_mode & 0222) == 0) f.attr |= ATTR_READ_ONLY;
     if (host[0] == '.') f.attr |= ATTR_HIDDEN;
+    f.attr |= extra_attr(path, st);
     if ((f.attr & ATTR_DIR) && !(sattr & ATTR_DIR)) return false;
     if ((f.attr & ATTR_HIDDEN) && !(sattr & ATTR_HIDDEN)) return false;
+    if ((f.attr & ATTR_SYSTEM) && !(sattr & ATTR_SYSTEM)) return false;
     dos_stamp(st.st_mtime, f.time, f.date);
     f.size = S_ISDIR(st.st_mode)                       ? 0
              : std::uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu

@@ -108,6 +108,12 @@ void drives_reset();
 
 // ---- files
 
+// Hidden (02h) and system (04h): the attribute bits a host file keeps beside its mode.
+constexpr u8 ATTR_EXTRA = 0x06;
+void set_extra_attr(const std::string& host, u8 bits);
+u8 extra_attr(const std::string& host, const struct stat& st);
+void attrib_reset();
+
 void files_reset();     // closes what is open, predefines handles 0..4
 void files_shutdown();  // flushes and closes every file
 

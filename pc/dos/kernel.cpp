@@ -64,6 +64,7 @@ void dos_init() {
     k::errors_reset();
     k::drives_reset();
     k::files_reset();
+    k::attrib_reset();
     k::find_reset();
     k::arena_reset();
     k::console_reset();

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "pc/host/signals.h"
@@ -19,7 +22,8 @@ HostCalls* g_calls = &g_real;
 
 constexpr int SLICE_MS = 50;                     // a wait looks for a stop this often
 constexpr std::uint64_t AFTER_STOP_US = 250000;  // how long a wait lasts once a stop came
-constexpr u32 PIPE_ATOM = 4096;                  // a pipe that polls writable takes this much
+constexpr u32 PIPE_ATOM = 4096;
+constexpr char DOS_ATTR_NAME[] = "user.DOSATTRIB";  // a pipe that polls writable takes this much
 
 Obj kind_of(const struct stat& st, int fd) {
     if (S_ISREG(st.st_mode)) return Obj::Regular;
@@ -269,6 +273,25 @@ bool hf_same(const HostFile& a, const HostFile& b) {
 
 bool hf_is_terminal(const HostFile& f) {
     return f.kind == Obj::Terminal;
+}
+
+int set_dos_attr(const std::string& path, u8 bits) {
+    char text[8];
+    int n = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
+    return setxattr(path.c_str(), DOS_ATTR_NAME, text, size_t(n), 0) == 0 ? 0 : errno;
+}
+
+int get_dos_attr(const std::string& path, u8& bits) {
+    char text[64];
+    ssize_t n = getxattr(path.c_str(), DOS_ATTR_NAME, text, sizeof text - 1);
+    if (n < 0) return errno;
+    text[n] = 0;
+    // Only the text form is read; a binary record counts as no bits.
+    char* end = nullptr;
+    unsigned long v =
+        text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? std::strtoul(text + 2, &end, 16) : 0;
+    bits = end && end != text + 2 ? u8(v) : 0;
+    return 0;
 }
 
 void guard_standard_descriptors() {

@@ -84,6 +84,12 @@ bool hf_same(const HostFile& a, const HostFile& b);
 // True for a terminal.
 bool hf_is_terminal(const HostFile& f);
 
+// The DOS attribute bits kept in the user.DOSATTRIB extended attribute (a hexadecimal text
+// such as 0x2): 0 or the errno (ENOTSUP where the file system keeps none; ENODATA for a
+// file without it).
+int set_dos_attr(const std::string& path, u8 bits);
+int get_dos_attr(const std::string& path, u8& bits);
+
 // At start-up: descriptors 0 to 2 that are closed are opened on /dev/null, so that no file
 // the program opens takes their numbers.
 void guard_standard_descriptors();

@@ -1,0 +1,37 @@
+// The hidden and system bits of host files. Linux has no such bits: they are kept in the
+// user.DOSATTRIB extended attribute, as file servers for DOS clients keep them, where the
+// file system has extended attributes, else in the kernel's own record for the life of the
+// process. The host file is never renamed for them.
+#include <map>
+#include <utility>
+
+#include "pc/dos/internal.h"
+#include "pc/host/hostfile.h"
+
+namespace pc::dos::k {
+
+namespace {
+std::map<std::pair<std::uint64_t, std::uint64_t>, u8> g_record;  // device, inode: bits
+}  // namespace
+
+void set_extra_attr(const std::string& host, u8 bits) {
+    bits &= ATTR_EXTRA;
+    if (host::set_dos_attr(host, bits) == 0) return;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return;
+    g_record[{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}] = bits;
+}
+
+u8 extra_attr(const std::string& host, const struct stat& st) {
+    auto it = g_record.find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    if (it != g_record.end()) return it->second;
+    u8 bits = 0;
+    if (host::get_dos_attr(host, bits) != 0) return 0;
+    return bits & ATTR_EXTRA;
+}
+
+void attrib_reset() {
+    g_record.clear();
+}
+
+}  // namespace pc::dos::k
