@@ -1,0 +1,697 @@
+// The built seqfilter at the edges of the host: pipes and FIFOs, a full disk, closed
+// standard descriptors, a reader that goes away, stops while the program waits, and DOS
+// device names. Every run has a deadline: a run past it is stopped, then killed, so that a
+// failing test never hangs the suite.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "seqfilter/screen_helpers.h"
+#include "support/testutil.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+using testutil::TempDir;
+
+const std::string PROMPT = "\r\nNo Out File given\r\nView File? (Y/n)";
+const std::string UNABLE = "\r\nUnable to write: ";
+
+// ---- running programs
+
+// What a child gets as a standard descriptor: one of ours, or one of these.
+constexpr int CLOSED = -1;
+constexpr int DEVNULL = -2;
+constexpr int CAPTURE = -3;  // standard output: a pipe the Proc reads
+
+struct Spec {
+    std::string program = "seqfilter";  // the built one; any other is looked up in /usr/bin, /bin
+    std::vector<std::string> args;
+    std::string cwd;
+    std::vector<std::string> env;  // NAME=value, on top of ULVERIN_DISPLAY=none
+    int in = DEVNULL, out = CAPTURE, err = DEVNULL;
+};
+
+std::string program_path(const std::string& name) {
+    if (name == "seqfilter") return testutil::bin("seqfilter");
+    for (const char* dir : {"/usr/bin/", "/bin/"})
+        if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
+    return name;
+}
+
+// A pipe whose ends close with it; a child takes an end as one of its descriptors.
+struct Pipe {
+    int r = -1, w = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) r = fds[0], w = fds[1];
+    }
+    ~Pipe() {
+        close_r();
+        close_w();
+    }
+    void close_r() {
+        if (r >= 0) ::close(r);
+        r = -1;
+    }
+    void close_w() {
+        if (w >= 0) ::close(w);
+        w = -1;
+    }
+};
+
+class Proc {
+  public:
+    explicit Proc(const Spec& s) {
+        // A closed pipe or FIFO is an error to the feeding code here, not the test's end.
+        signal(SIGPIPE, SIG_IGN);
+        const std::string path = program_path(s.program);
+        std::vector<std::string> argv_s{path};
+        argv_s.insert(argv_s.end(), s.args.begin(), s.args.end());
+        std::vector<std::string> env_s;
+        for (char** e = environ; *e; e++)
+            if (std::strncmp(*e, "ULVERIN_", 8) != 0) env_s.push_back(*e);
+        env_s.push_back("ULVERIN_DISPLAY=none");
+        env_s.insert(env_s.end(), s.env.begin(), s.env.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argv_s) argv.push_back(a.data());
+        for (auto& e : env_s) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        Pipe cap;
+        const int want[3] = {s.in, s.out == CAPTURE ? cap.w : s.out, s.err};
+        const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here to the exec.
+            int high[3];
+            for (int i = 0; i < 3; i++) {
+                const int from = want[i] == DEVNULL ? devnull : want[i];
+                high[i] = from < 0 ? -1 : fcntl(from, F_DUPFD_CLOEXEC, 10);
+            }
+            for (int i = 0; i < 3; i++) {
+                if (high[i] >= 0)
+                    dup2(high[i], i);
+                else
+                    ::close(i);
+            }
+            if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) _exit(127);
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                sigaction(sig, &dfl, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execve(path.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        if (devnull >= 0) ::close(devnull);
+        if (s.out == CAPTURE && pid_ > 0) {
+            out_fd_ = cap.r;
+            cap.r = -1;
+            reader_ = std::thread([this] {
+                char buf[65536];
+                for (;;) {
+                    const ssize_t got = ::read(out_fd_, buf, sizeof buf);
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) break;
+                    std::lock_guard<std::mutex> lock(m_);
+                    out_.append(buf, size_t(got));
+                }
+            });
+        }
+    }
+    ~Proc() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            reap(true);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (out_fd_ >= 0) ::close(out_fd_);
+    }
+    Proc(const Proc&) = delete;
+    Proc& operator=(const Proc&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() { return pid_ > 0 && !exited_ && !reap(false); }
+    void send(int sig) { kill(pid_, sig); }
+
+    // Waits for the end until the limit. Past it the child is stopped with SIGINT, killed a
+    // second later, and the result is false, with what happened in late().
+    bool wait_for(Ms limit) {
+        const auto deadline = Clock::now() + limit;
+        while (running()) {
+            if (Clock::now() >= deadline) {
+                send(SIGINT);
+                const auto grace = Clock::now() + 1s;
+                while (running() && Clock::now() < grace) std::this_thread::sleep_for(1ms);
+                if (running()) {
+                    kill(pid_, SIGKILL);
+                    reap(true);
+                    late_ = "still running after " + std::to_string(limit.count()) +
+                            " ms, and a second after SIGINT";
+                } else {
+                    late_ = "still running after " + std::to_string(limit.count()) +
+                            " ms; SIGINT ended it";
+                }
+                finish();
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        finish();
+        return true;
+    }
+    const std::string& late() const { return late_; }
+
+    int exit_code() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+    // "exit N" or the signal that ended it.
+    std::string how() const {
+        if (WIFEXITED(status_)) return "exit " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_)) return std::string("killed by ") + strsignal(WTERMSIG(status_));
+        return "not ended";
+    }
+    std::string out() {
+        std::lock_guard<std::mutex> lock(m_);
+        return out_;
+    }
+
+    // Waits until the child has its stop handlers (SIGINT caught), then a little longer, so
+    // that it has gone on to where it waits.
+    void settle() {
+        const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+        const auto deadline = Clock::now() + 3s;
+        while (running() && Clock::now() < deadline) {
+            std::ifstream f(status);
+            std::string line;
+            bool caught = false;
+            while (std::getline(f, line))
+                if (line.rfind("SigCgt:", 0) == 0)
+                    caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+            if (caught) break;
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(150ms);
+    }
+
+  private:
+    bool reap(bool block) {
+        if (exited_) return true;
+        int st = 0;
+        const pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            status_ = st;
+        }
+        return exited_;
+    }
+    void finish() {
+        if (reader_.joinable()) reader_.join();
+    }
+
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    int out_fd_ = -1;
+    std::thread reader_;
+    std::mutex m_;
+    std::string out_;
+    std::string late_;
+};
+
+// Writes data to fd in pieces with a pause after each, until the deadline. False when the
+// reader went away or the deadline passed.
+bool feed(int fd, const std::string& data, size_t piece, std::chrono::microseconds pause,
+          Clock::time_point deadline) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    size_t at = 0;
+    while (at < data.size()) {
+        const size_t end = std::min(data.size(), at + piece);
+        while (at < end) {
+            const int left = int(std::chrono::duration_cast<Ms>(deadline - Clock::now()).count());
+            if (left <= 0) return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, left) <= 0) continue;
+            const ssize_t w = ::write(fd, data.data() + at, end - at);
+            if (w > 0)
+                at += size_t(w);
+            else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+        }
+        if (pause.count()) std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
+// Opens a FIFO for writing once a reader has it open; -1 when none comes in time or the
+// child ended.
+int open_fifo_writer(const std::string& path, Proc& reader) {
+    const auto deadline = Clock::now() + 3s;
+    while (Clock::now() < deadline && reader.running()) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        std::this_thread::sleep_for(1ms);
+    }
+    return -1;
+}
+
+// ---- inputs
+
+// A capture of `size` bytes: coloured lines of text, cursor moves and repeats. `dense`
+// colours every word, so that less than half of it is text.
+std::string make_capture(size_t size, bool dense = false, bool bells = false) {
+    std::string s;
+    s.reserve(size + 256);
+    unsigned x = 2463534242u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    static const char* const WORDS[] = {"the",  "quick", "brown", "fox",    "jumps", "over",
+                                        "lazy", "dogs",  "while", "modems", "hiss"};
+    for (int line = 0; s.size() < size; line++) {
+        s += "\x1b[" + std::to_string(30 + next() % 8) + ";1m";
+        s += "line " + std::to_string(line) + ":";
+        for (int w = 0; w < 8; w++) {
+            if (dense) s += "\x1b[0;3" + std::to_string(next() % 8) + "m";
+            s += ' ';
+            s += WORDS[next() % 11];
+        }
+        if (next() % 4 == 0) s += std::string{'\x19', '=', char(3 + next() % 30)};
+        if (next() % 16 == 0) s += "\x1b[" + std::to_string(2 + next() % 20) + ";5H";
+        if (bells && next() % 8 == 0) s += '\a';
+        s += "\r\n";
+    }
+    s.resize(size);
+    return s;
+}
+
+// Plain lines of text: the filter writes them unchanged.
+std::string plain_lines(size_t size) {
+    std::string s;
+    for (int i = 0; s.size() < size; i++) s += "row " + std::to_string(i) + " of plain text\r\n";
+    s.resize(size);
+    return s;
+}
+
+// The text the filter writes for an input, from a run on a regular file.
+std::string filtered(const TempDir& dir, const std::string& input) {
+    testutil::write_file(dir.file("ref.cap"), input);
+    Spec s;
+    s.args = {"ref.cap", "ref.txt"};
+    s.cwd = dir.path();
+    Proc p(s);
+    EXPECT_TRUE(p.wait_for(10s)) << p.late();
+    const std::string text = testutil::read_file(dir.file("ref.txt"));
+    std::filesystem::remove(dir.file("ref.cap"));
+    std::filesystem::remove(dir.file("ref.txt"));
+    return text;
+}
+
+bool is_prefix(const std::string& part, const std::string& whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+// Every entry under dir, relative to it.
+std::set<std::string> entries(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(std::filesystem::relative(e.path(), dir).string());
+    return names;
+}
+
+// ---- pipe and FIFO input
+
+TEST(HostEdgePipeInput, SlowWriterGivesTheWholeText) {
+    TempDir dir;
+    const std::string input = make_capture(2 << 20);
+    const std::string want = filtered(dir, input);
+    ASSERT_GT(want.size(), 1u << 20);
+    Pipe pipe;
+    Spec s;
+    s.args = {"/dev/stdin", "out.txt"};
+    s.cwd = dir.path();
+    s.in = pipe.r;
+    Proc p(s);
+    pipe.close_r();
+    const bool fed = feed(pipe.w, input, 4096, 200us, Clock::now() + 10s);
+    pipe.close_w();
+    ASSERT_TRUE(p.wait_for(5s)) << p.late();
+    EXPECT_TRUE(fed) << "the filter stopped reading";
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    const std::string out = testutil::read_file(dir.file("out.txt"));
+    EXPECT_EQ(out.size(), want.size());
+    EXPECT_TRUE(out == want) << "the text differs from the run on a regular file";
+}
+
+TEST(HostEdgePipeInput, FifoWithAPauseGivesBothParts) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    Spec s;
+    s.args = {"in.fifo", "out.txt"};
+    s.cwd = dir.path();
+    Proc p(s);
+    const int fd = open_fifo_writer(dir.file("in.fifo"), p);
+    ASSERT_GE(fd, 0) << "the filter did not open the FIFO";
+    const auto deadline = Clock::now() + 5s;
+    feed(fd, "hello ", 64, 300ms, deadline);
+    feed(fd, "world\r\n", 64, 0us, deadline);
+    ::close(fd);
+    ASSERT_TRUE(p.wait_for(3s)) << p.late();
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    EXPECT_EQ(testutil::read_file(dir.file("out.txt")), "hello world\r\n");
+}
+
+TEST(HostEdgePipeInput, CatOfWholeChunksEndsByItself) {
+    for (size_t size : {16384u, 32768u}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string input = plain_lines(size);
+        testutil::write_file(dir.file("x.cap"), input);
+        Pipe pipe;
+        Spec cat;
+        cat.program = "cat";
+        cat.args = {"x.cap"};
+        cat.cwd = dir.path();
+        cat.out = pipe.w;
+        Spec sf;
+        sf.args = {"/dev/stdin", "o"};
+        sf.cwd = dir.path();
+        sf.in = pipe.r;
+        Proc writer(cat);
+        Proc filter(sf);
+        pipe.close_r();
+        pipe.close_w();
+        EXPECT_TRUE(writer.wait_for(3s)) << writer.late();
+        ASSERT_TRUE(filter.wait_for(3s)) << filter.late();
+        EXPECT_EQ(filter.exit_code(), 0) << filter.how();
+        EXPECT_TRUE(testutil::read_file(dir.file("o")) == input);
+    }
+}
+
+// ---- a full disk
+
+// A 64 KiB tmpfs at DIR/small, or none when mounting is refused (not root).
+class HostEdgeFullDisk : public testing::Test {
+  protected:
+    void SetUp() override {
+        small_ = dir_.file("small");
+        std::filesystem::create_directory(small_);
+        mounted_ = mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
+    void TearDown() override {
+        if (mounted_ && umount(small_.c_str()) != 0) umount2(small_.c_str(), MNT_DETACH);
+    }
+    TempDir dir_;
+    std::string small_;
+    bool mounted_ = false;
+};
+
+TEST_F(HostEdgeFullDisk, OutputIsAnExactPrefix) {
+    const std::string input = make_capture(1 << 20);
+    const std::string want = filtered(dir_, input);
+    ASSERT_GT(want.size(), 256u << 10);
+    testutil::write_file(dir_.file("in.cap"), input);
+    const std::string target = mounted_ ? "small/out.txt" : "/dev/full";
+    Spec s;
+    s.args = {"in.cap", target};
+    s.cwd = dir_.path();
+    Proc p(s);
+    ASSERT_TRUE(p.wait_for(5s)) << p.late();
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    EXPECT_EQ(p.out(), UNABLE + target + ", Insufficient disk space");
+    if (!mounted_) return;  // /dev/full keeps nothing to compare
+    const std::string out = testutil::read_file(dir_.file("small/out.txt"));
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LT(out.size(), want.size());
+    EXPECT_TRUE(is_prefix(out, want)) << "the output is not a prefix of the text";
+}
+
+TEST_F(HostEdgeFullDisk, SpaceThatComesBackLeavesNoHole) {
+    if (!mounted_) GTEST_SKIP() << "no tmpfs could be mounted (not root)";
+    // The disk is full before the output gets a byte.
+    {
+        const int fd = ::open((small_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    // Colours on every word: the text of a chunk fits the kernel's write-behind buffer.
+    const std::string input =
+        make_capture(96 << 10, true) + "\x1b[0m\r\nthe end of the capture\r\n";
+    const std::string want = filtered(dir_, input);
+    ASSERT_EQ(mkfifo(dir_.file("in.fifo").c_str(), 0600), 0);
+    Spec s;
+    s.args = {"in.fifo", "small/out.txt"};
+    s.cwd = dir_.path();
+    s.env = {"ULVERIN_SNAPSHOT=" + dir_.file("screen.txt")};
+    Proc p(s);
+    const int fd = open_fifo_writer(dir_.file("in.fifo"), p);
+    ASSERT_GE(fd, 0) << "the filter did not open the FIFO";
+    const auto deadline = Clock::now() + 8s;
+    const size_t half = 48 << 10;
+    feed(fd, input.substr(0, half), 4096, 0us, deadline);
+    // The failure is reported, then the space comes back.
+    const auto told = Clock::now() + 2s;
+    while (p.out().find(UNABLE) == std::string::npos && Clock::now() < told)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_NE(p.out().find(UNABLE), std::string::npos) << "no failure reported in the first half";
+    std::filesystem::remove(small_ + "/filler");
+    feed(fd, input.substr(half), 4096, 1ms, deadline);
+    ::close(fd);
+    ASSERT_TRUE(p.wait_for(3s)) << p.late();
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    EXPECT_EQ(p.out(), UNABLE + "small/out.txt, Insufficient disk space");
+    const std::string out = testutil::read_file(small_ + "/out.txt");
+    EXPECT_TRUE(is_prefix(out, want)) << out.size() << " bytes, not a prefix of the text";
+    // The whole input was shown.
+    EXPECT_NE(testutil::read_file(dir_.file("screen.txt")).find("the end of the capture"),
+              std::string::npos);
+}
+
+// ---- closed standard descriptors
+
+TEST(HostEdgeClosedDescriptors, InputIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        int in, out, err;
+        bool with_output;
+    };
+    const Case cases[] = {
+        {"stdout closed", DEVNULL, CLOSED, DEVNULL, false},
+        {"all three closed", CLOSED, CLOSED, CLOSED, false},
+        {"stdout closed, an output file", DEVNULL, CLOSED, DEVNULL, true},
+        {"all three closed, an output file", CLOSED, CLOSED, CLOSED, true},
+    };
+    // Bells go to standard output as the screen shows them.
+    const std::string input = make_capture(40000, false, true);
+    ASSERT_NE(input.find('\a'), std::string::npos);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        const std::string want = filtered(dir, input);
+        testutil::write_file(dir.file("in.cap"), input);
+        Spec s;
+        s.args = {"in.cap"};
+        if (k.with_output) s.args.push_back("out.txt");
+        s.cwd = dir.path();
+        s.in = k.in;
+        s.out = k.out;
+        s.err = k.err;
+        Proc p(s);
+        ASSERT_TRUE(p.wait_for(3s)) << p.late();
+        EXPECT_EQ(p.exit_code(), 0) << p.how();
+        EXPECT_TRUE(testutil::read_file(dir.file("in.cap")) == input) << "in.cap was changed";
+        if (k.with_output) {
+            EXPECT_TRUE(testutil::read_file(dir.file("out.txt")) == want) << "out.txt differs";
+        }
+    }
+}
+
+// ---- a reader that exits early
+
+TEST(HostEdgeEarlyReader, HeadOfStdoutEndsTheRun) {
+    TempDir dir;
+    const std::string input = make_capture(1 << 20);
+    const std::string want = filtered(dir, input);
+    testutil::write_file(dir.file("art.ans"), input);
+    Pipe pipe;
+    Spec head;
+    head.program = "head";
+    head.args = {"-c", "10"};
+    head.in = pipe.r;
+    Spec sf;
+    sf.args = {"art.ans", "/dev/stdout"};
+    sf.cwd = dir.path();
+    sf.out = pipe.w;
+    Proc reader(head);
+    Proc filter(sf);
+    pipe.close_r();
+    pipe.close_w();
+    EXPECT_TRUE(reader.wait_for(3s)) << reader.late();
+    EXPECT_EQ(reader.out(), want.substr(0, 10));
+    ASSERT_TRUE(filter.wait_for(2s)) << filter.late();
+    EXPECT_EQ(filter.exit_code(), 0) << filter.how();
+}
+
+// ---- waits that only a stop ends
+
+enum class Wait { FifoOutputNoReader, FifoInputNoWriter, FifoInputStalledWriter };
+
+struct StopCase {
+    Wait wait;
+    int sig;
+};
+
+class HostEdgeStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(HostEdgeStop, EndsWithinASecond) {
+    const StopCase k = GetParam();
+    TempDir dir;
+    const std::string input = make_capture(20000);
+    ASSERT_EQ(mkfifo(dir.file("p").c_str(), 0600), 0);
+    testutil::write_file(dir.file("art.ans"), input);
+    std::string want, first_chunk;
+    if (k.wait == Wait::FifoInputStalledWriter) {
+        want = filtered(dir, input);
+        first_chunk = filtered(dir, input.substr(0, 16384));
+    }
+    Spec s;
+    s.cwd = dir.path();
+    s.args = k.wait == Wait::FifoOutputNoReader ? std::vector<std::string>{"art.ans", "p"}
+                                                : std::vector<std::string>{"p", "out.txt"};
+    Proc p(s);
+    int writer = -1;
+    if (k.wait == Wait::FifoInputStalledWriter) {
+        // More than a chunk, then the writer neither writes nor closes.
+        writer = open_fifo_writer(dir.file("p"), p);
+        ASSERT_GE(writer, 0) << "the filter did not open the FIFO";
+        feed(writer, input, 4096, 0us, Clock::now() + 3s);
+    }
+    p.settle();
+    ASSERT_TRUE(p.running()) << "it did not wait: " << p.how();
+    p.send(k.sig);
+    const bool ended = p.wait_for(1s);
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(ended) << "after " << strsignal(k.sig) << ": " << p.late();
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    if (k.wait == Wait::FifoOutputNoReader) return;
+    EXPECT_EQ(p.out(), "");
+    const std::string out = testutil::read_file(dir.file("out.txt"));
+    EXPECT_TRUE(is_prefix(out, want)) << "the output is not a prefix of the text";
+    EXPECT_GE(out.size(), first_chunk.size()) << "the first chunk was not written";
+}
+
+std::string stop_case_name(const testing::TestParamInfo<StopCase>& info) {
+    static const char* const WAITS[] = {"FifoOutputNoReader", "FifoInputNoWriter",
+                                        "FifoInputStalledWriter"};
+    return std::string(WAITS[int(info.param.wait)]) + (info.param.sig == SIGINT ? "Int" : "Term");
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, HostEdgeStop,
+                         testing::Values(StopCase{Wait::FifoOutputNoReader, SIGINT},
+                                         StopCase{Wait::FifoOutputNoReader, SIGTERM},
+                                         StopCase{Wait::FifoInputNoWriter, SIGINT},
+                                         StopCase{Wait::FifoInputNoWriter, SIGTERM},
+                                         StopCase{Wait::FifoInputStalledWriter, SIGINT},
+                                         StopCase{Wait::FifoInputStalledWriter, SIGTERM}),
+                         stop_case_name);
+
+// ---- DOS device names
+
+TEST(HostEdgeDeviceNames, NulTakesEverythingAndMakesNoFile) {
+    const std::string input = make_capture(40000);
+    for (const char* name : {"NUL", "nul", "nul.txt", "NUL.CAP", "sub/Nul.Cap", "sub\\nUl"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        testutil::write_file(dir.file("x.cap"), input);
+        std::filesystem::create_directory(dir.file("sub"));
+        const auto before = entries(dir.path());
+        Spec s;
+        s.args = {"x.cap", name};
+        s.cwd = dir.path();
+        Proc p(s);
+        ASSERT_TRUE(p.wait_for(3s)) << p.late();
+        EXPECT_EQ(p.exit_code(), 0) << p.how();
+        EXPECT_EQ(p.out(), "");  // an output that takes everything: no prompt
+        EXPECT_EQ(entries(dir.path()), before);
+    }
+}
+
+TEST(HostEdgeDeviceNames, ConShowsTheTextOnTheScreen) {
+    TempDir dir;
+    const std::string input = "\x1b[1;32mZebra crossing\r\nAB\r\n";
+    testutil::write_file(dir.file("x.cap"), input);
+    const auto before = entries(dir.path());
+    Spec s;
+    s.args = {"x.cap", "CON"};
+    s.cwd = dir.path();
+    s.env = {"ULVERIN_SNAPSHOT=" + dir.file("screen.bin")};
+    Proc p(s);
+    ASSERT_TRUE(p.wait_for(3s)) << p.late();
+    EXPECT_EQ(p.exit_code(), 0) << p.how();
+    const std::string screen = testutil::read_file(dir.file("screen.bin"));
+    std::filesystem::remove(dir.file("screen.bin"));
+    EXPECT_EQ(entries(dir.path()), before);
+    // The text written to CON lands at the BIOS cursor, on top of and after what the filter
+    // drew: more characters than the filter's drawing alone.
+    const std::string drawn = sftest::model_screen(input);
+    ASSERT_EQ(screen.size(), drawn.size());
+    auto shown = [](const std::string& cells) {
+        size_t n = 0;
+        for (size_t i = 0; i < cells.size(); i += 2) n += cells[i] != ' ' && cells[i] != 0;
+        return n;
+    };
+    EXPECT_GT(shown(screen), shown(drawn));
+}
+
+TEST(HostEdgeDeviceNames, AbsentHardwareMakesNoFile) {
+    const std::string input = "a line of text\r\n";
+    for (const char* name : {"PRN", "COM1", "com4.log", "LPT1", "lpt3.txt", "AUX", "sub/Prn.Cap"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        testutil::write_file(dir.file("x.cap"), input);
+        std::filesystem::create_directory(dir.file("sub"));
+        const auto before = entries(dir.path());
+        Spec s;
+        s.args = {"x.cap", name};
+        s.cwd = dir.path();
+        Proc p(s);
+        ASSERT_TRUE(p.wait_for(3s)) << p.late();
+        EXPECT_EQ(p.exit_code(), 0) << p.how();
+        const std::string out = p.out();
+        EXPECT_TRUE(out.find(PROMPT) != std::string::npos ||
+                    out.find(UNABLE + name + ", ") != std::string::npos)
+            << testing::PrintToString(out);
+        EXPECT_EQ(entries(dir.path()), before);
+    }
+}
+
+}  // namespace
