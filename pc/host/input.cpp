@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,9 +12,11 @@
 #include "pc/con.h"
 #include "pc/dos.h"
 #include "pc/hooks.h"
+#include "pc/host/cmdline.h"
 #include "pc/host/keyboard.h"
 #include "pc/host/settings.h"
 #include "pc/irq.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 
 extern char** environ;
@@ -83,6 +86,14 @@ u16 take_block(u32 bytes, u16 fixed) {
 }  // namespace
 
 u16 build_psp(int argc, char** argv) {
+    // Arguments the tail cannot carry stop the start here, before anything is created or
+    // the terminal is touched.
+    CommandLine cl = command_line(argc, argv);
+    if (!cl.reason.empty()) {
+        std::fputs(refusal(argc > 0 ? argv[0] : nullptr, cl).c_str(), stderr);
+        pc::shutdown(2);
+    }
+
     // Environment: NAME=value strings, an empty one, the count 1, the program's path.
     std::string path = dos_path(program_path(argc > 0 ? argv[0] : nullptr));
     std::string env;
@@ -126,15 +137,9 @@ u16 build_psp(int argc, char** argv) {
     mem_fill(psp, 0x5D, ' ', 11);  // two empty FCBs
     mem_fill(psp, 0x6D, ' ', 11);
 
-    // Command tail: the arguments joined by single spaces, at most 127 characters. The
-    // CR that ends it fits in the PSP only up to 126 characters; a tail of 127 fills the
-    // PSP to its end and has none.
-    std::string tail;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
-    if (tail.size() > 127) tail.resize(127);
+    // Command tail: at most 127 characters. The CR that ends it fits in the PSP only up to
+    // 126 characters; a tail of 127 fills the PSP to its end and has none.
+    const std::string& tail = cl.tail;
     wb(psp, 0x80, u8(tail.size()));
     mem_write(psp, 0x81, tail.data(), u32(tail.size()));
     if (tail.size() < 127) wb(psp, u16(0x81 + tail.size()), 0x0D);

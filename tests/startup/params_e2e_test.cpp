@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,30 +17,36 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(ParamsProgram, PrintsTheSplitOfItsArguments) {
+// Arguments the tail can hold reach the program exactly as typed, files or not.
+TEST(ParamsProgram, PrintsItsArgumentsAsTyped) {
     testutil::TempDir dir;
-    struct Case {
-        Args args;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0777), 0);
+    testutil::write_file(dir.file("In.Cap"), "");
+    testutil::write_file(dir.file("session.capture"), "");
+    const Args cases[] = {
+        {},
+        {"/X", "-y"},
+        {"MiXeD"},
+        {"\"quoted\""},
+        {"In.Cap", "OUT.TXT"},
+        {"in.cap", "sub/../In.Cap", "./sub/"},
+        {"session.capture", "a-new-file-with-a-long-name.txt.clean"},
+        {"C:\\SUB\\FILE.TXT", "sub\\x", "../up.txt"},
+        {dir.file("In.Cap"), "/"},
+        {std::string(100, 'a'), std::string(26, 'b')},  // 127 characters, the most there is
+    };
+    for (const Args& args : cases) {
         std::string printed;
-    };
-    const Case cases[] = {
-        {{}, ""},
-        {{" one", " two\tthree "}, "[one]\r\n[two]\r\n[three]\r\n"},
-        {{"/X", "-y"}, "[/X]\r\n[-y]\r\n"},
-        {{"\"my file\""}, "[\"my]\r\n[file\"]\r\n"},
-        {{"abc\rdef", "ghi"}, "[abc]\r\n"},
-        {{"MiXeD"}, "[MiXeD]\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.printed);
+        for (const std::string& a : args) printed += "[" + a + "]\r\n";
+        SCOPED_TRACE(printed);
         testutil::RunOptions o;
         o.cwd = dir.path();
-        auto r = testutil::run(testutil::bin("params"), c.args, o);
+        auto r = testutil::run(testutil::bin("params"), args, o);
         EXPECT_EQ(r.exit_code, 0);
-        ASSERT_GE(r.out.size(), c.printed.size());
-        EXPECT_EQ(r.out.substr(0, c.printed.size()), c.printed);
+        ASSERT_GE(r.out.size(), printed.size());
+        EXPECT_EQ(r.out.substr(0, printed.size()), printed);
         // Then the program's own directory and name, in DOS form.
-        std::string rest = r.out.substr(c.printed.size());
+        std::string rest = r.out.substr(printed.size());
         EXPECT_EQ(rest.substr(0, 11), "PROCESS Z:\\") << rest;
         EXPECT_NE(rest.find("\\BIN\\ PARAMS\r\n"), std::string::npos) << rest;
     }
