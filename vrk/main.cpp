@@ -111,12 +111,11 @@ u16 READSOURCE() {
         SOURCEERROR = 1;
         PUTSTDOUT(UNREADABLE);
         PUTSTDOUT(SOURCENAME);
-    } else if (SOURCELEN == SOURCEMAX) {
-        char more;
-        if (FILEREAD(&more, 1, handle) == 1) {
-            PUTSTDOUT(TRUNCATED);
-            PUTSTDOUT(SOURCENAME);
-        }
+    } else if (SOURCELEN == SOURCEMAX && RESTMATTERS(handle)) {
+        // Only a loss is told: a rest that would have compiled to nothing (the LF of a CR
+        // LF whose CR was read, comments, a last line without a line end) is none.
+        PUTSTDOUT(TRUNCATED);
+        PUTSTDOUT(SOURCENAME);
     }
     FILECLOSE(handle);
     return SOURCELEN;

@@ -43,14 +43,26 @@ extern char* LINEPTR;
 extern u8 RECORDBUF[RECORDMAX];
 extern u8* RECORDPTR;
 extern u16 ENTRYCOUNT;
+// 1 when the bytes read hold no CR: each LF is then a line end, as CR LF is otherwise.
+// Set by NORMALISESOURCE, read by COMPILELINES.
+extern u8 LFENDS;
 
 void NORMALISESOURCE();
 void COMPILELINES();
 void COMPILELINE(char* line);
+// After SOURCEMAX bytes were read into SOURCEBUF (not yet normalised) from the open source:
+// reads the rest of the file and returns 1 when compiling the whole source would have given
+// another table or another message, that is when the rest ends a line that would have
+// given a record or a message (or cannot be read), else 0.
+u16 RESTMATTERS(u16 handle);
 
 // ---- table file
 extern char TABLENAME[13];  // source base name, then NAME.BIN, last the stored NAME.VRK
 extern char TABLEPATH[70];  // the table file's name: the source's directory and NAME.BIN
+// The new table's file while it is written: the source's directory, then the name that DOS
+// made up for it (5Ah), room for the separator and 8 characters after a directory of 69.
+extern char TEMPPATH[80];
+extern u8 OLDTABLE;  // 1 when a file of the table's name was there to be replaced
 extern u16 FILEHANDLE;
 extern u8 TABLEHEADER[3];
 

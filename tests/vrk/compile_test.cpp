@@ -37,7 +37,7 @@ TEST(Normalise, RewritesInPlace) {
          "F1 a\r\r\nF3 c\r\n"},
         {"CR CR LF", "F1 a\r\r\nF2 b\r\n", "F1 a\r\r\n"},
         {"lone LF", "F1 a\nF2 b\r\nF3 c\r\n", "F1 a\n\r\nF3 c\r\n"},
-        {"LF LF", "a\n\nb c", "A\n\nB c"},
+        {"no CR at all: each LF a line end, kept as a CR", "a\n\nb c", "A\r\rB c"},
         {"CR at the very end", "f1 x\r", "F1 x\r"},
         {"end-of-file byte stays", "F1 x\r\n\x1A", "F1 x\r\n\x1A"},
         {"only a to z change", "\xE1\x7B@z\x80 q", "\xE1\x7B@Z\x80 q"},
@@ -51,6 +51,47 @@ TEST(Normalise, RewritesInPlace) {
         ASSERT_EQ(SOURCEEND, SOURCEBUF + k.out.size() + 2);
         EXPECT_EQ(SOURCEEND[-1], 0);
         EXPECT_EQ(SOURCEEND[-2], 0);
+    }
+}
+
+// A text without any CR has LF line ends: each LF ends a line as CR LF does elsewhere, so a
+// comment ends there and the next line is upper-cased up to its first space.
+TEST(Normalise, LfLineEnds) {
+    const NormCase cases[] = {
+        {"lines", "f1 a\nf2 b\nf3 c\n", "F1 a\rF2 b\rF3 c\r"},
+        {"comments end at the LF", "f1 dial ; x\n; all\nf2 y\n", "F1 dial \r\rF2 y\r"},
+        {"upper-casing starts over", "ctrl bksp x\nab c\n", "CTRL bksp x\rAB c\r"},
+        {"zero bytes dropped",
+         "F\0"s
+         "1 x\0\n",
+         "F1 x\r"},
+        {"last line without a line end", "f1 a\nf2 b", "F1 a\rF2 b"},
+        {"end-of-file byte", "F1 x\n\x1A", "F1 x\r\x1A"},
+        {"no line end at all", "f1 x", "F1 x"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        load_source(k.in);
+        NORMALISESOURCE();
+        EXPECT_EQ(LFENDS, 1);
+        EXPECT_EQ(normalised(), k.out);
+        ASSERT_EQ(SOURCEEND, SOURCEBUF + k.out.size() + 2);
+    }
+}
+
+// One CR anywhere, even after every LF, and the text has CR LF line ends as before.
+TEST(Normalise, OneCrKeepsCrLfLineEnds) {
+    const NormCase cases[] = {
+        {"CR at the end", "f1 a\nf2 b\r", "F1 a\n\r"},
+        {"CR LF at the end", "f1 a\nf2 b\nf3 c\r\n", "F1 a\n\r\n"},
+        {"CR alone lines", "f1 a\rf2 b\rf3 c\r", "F1 a\r\r\r"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        load_source(k.in);
+        NORMALISESOURCE();
+        EXPECT_EQ(LFENDS, 0);
+        EXPECT_EQ(normalised(), k.out);
     }
 }
 
@@ -203,6 +244,40 @@ TEST_F(Lines, CompileLineByLine) {
         EXPECT_EQ(run(k.source), k.out);
         EXPECT_EQ(records(), k.want);
         EXPECT_EQ(ENTRYCOUNT, k.want.size());
+    }
+}
+
+// A source without a CR compiles as the same source with CR LF for every LF would.
+TEST_F(Lines, LfLineEndsCompileAsCrLf) {
+    const std::string a200(200, 'a'), line500 = "F1 " + a200 + std::string(297, ' ');
+    const LinesCase cases[] = {
+        {"every line", "F1 a\nF2 b\nF3 c\n", {{0x3B00, "a"}, {0x3C00, "b"}, {0x3D00, "c"}}, ""},
+        {"first line in full", "F5 x\n; c\n\nF6 y\n", {{0x3F00, "x"}, {0x4000, "y"}}, ""},
+        {"last line without LF is lost", "F1 a\nF2 b", {{0x3B00, "a"}}, ""},
+        {"1Ah after the last line changes nothing", "F1 a\n\x1A", {{0x3B00, "a"}}, ""},
+        {"blank, comment and one-character lines", "   \n;x\nq\nF3 c\n", {{0x3D00, "c"}}, ""},
+        {"not found goes on", "zz top\nF4 d\n", {{0x3E00, "d"}}, NOTFOUND + "ZZ top"},
+        {"a line of 500 bytes", line500 + "\nF2 z\n", {{0x3B00, a200}, {0x3C00, "z"}}, ""},
+        {"a line of 501 bytes: the byte and the LF passed over",
+         line500 + "Q\nF2 z\n",
+         {{0x3B00, a200}, {0x3C00, "z"}},
+         ""},
+        {"a line over 500 bytes: first 500, two passed over, rest a line",
+         line500 + "XYF2 zzz\n",
+         {{0x3B00, a200}, {0x3C00, "zzz"}},
+         ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(run(k.source), k.out);
+        EXPECT_EQ(LFENDS, 1);
+        EXPECT_EQ(records(), k.want);
+        EXPECT_EQ(ENTRYCOUNT, k.want.size());
+        // The same lines with CR LF.
+        std::string crlf;
+        for (char c : k.source) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+        EXPECT_EQ(run(crlf), k.out);
+        EXPECT_EQ(records(), k.want);
     }
 }
 

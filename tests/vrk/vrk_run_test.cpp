@@ -1,11 +1,15 @@
 // The built compiler on real files in a temporary directory: its messages on standard
 // output and the table files it writes, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -214,6 +218,7 @@ TEST(VrkRun, ExistingTableIsReplaced) {
     auto r = vrk(d.path(), {"a"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(d.file("A.BIN")), table("A.VRK", {{0x3B00, "x"}}));
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"A.ASC", "A.BIN"}));
 }
 
 struct SourceCase {
@@ -348,18 +353,293 @@ TEST(VrkRun, TableThatCannotBeCreated) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\r\nUnable to create: A.BIN");
     EXPECT_EQ(read_file(d.file("A.BIN")), "old");
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"A.ASC", "A.BIN"}));
 }
 
-// A full disk: the incomplete table is reported and removed.
-TEST(VrkRun, TableThatCannotBeWrittenIsRemoved) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+// A directory of the table's name cannot be replaced either.
+TEST(VrkRun, TableNameTakenByADirectory) {
     TempDir d;
     write_file(d.file("A.ASC"), "F1 x\r\n");
-    ASSERT_EQ(symlink("/dev/full", d.file("A.BIN").c_str()), 0);
+    std::filesystem::create_directory(d.file("A.BIN"));
+    auto r = vrk(d.path(), {"a"});
+    EXPECT_EQ(r.out, "\r\nUnable to create: A.BIN");
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"A.ASC", "A.BIN"}));
+    EXPECT_TRUE(std::filesystem::is_directory(d.file("A.BIN")));
+}
+
+// Comment lines ending in eol, up to exactly n bytes after head.
+std::string padded(std::string head, size_t n, const std::string& eol) {
+    const std::string filler = "; filler" + eol;
+    while (n - head.size() >= filler.size() + 2 + eol.size()) head += filler;
+    head += ";" + std::string(n - head.size() - 1 - eol.size(), 'x') + eol;
+    EXPECT_EQ(head.size(), n);
+    return head;
+}
+
+const std::string TRUNCATED = "\r\nOnly the first 5000 bytes were compiled, the rest was not: ";
+
+// The message tells of a loss only when one took place: when reading the whole source would
+// have compiled or reported a line that was not.
+TEST(VrkRun, LimitOf5000BytesMessageIsTrue) {
+    struct Case {
+        std::string name, source;
+        std::vector<std::pair<u16, std::string>> records;
+        bool told;
+    };
+    const std::pair<u16, std::string> first{0x3B00, "first"}, cut{0x3C00, "cut"};
+    const Case cases[] = {
+        {"CR LF: the CR is byte 5000, its LF byte 5001",
+         padded("F1 first\r\n", 4993, "\r\n") + "F2 cut\r\n",
+         {first, cut},
+         false},
+        {"CR LF: the CR is byte 5001",
+         padded("F1 first\r\n", 4994, "\r\n") + "F2 cut\r\n",
+         {first},
+         true},
+        {"CR LF: the line end is bytes 4999 and 5000, one more line follows",
+         padded("F1 first\r\n", 4992, "\r\n") + "F2 cut\r\nF3 z\r\n",
+         {first, cut},
+         true},
+        {"LF: the LF is byte 5000, the last",
+         padded("F1 first\n", 4993, "\n") + "F2 cut\n",
+         {first, cut},
+         false},
+        {"LF: the LF is byte 5001", padded("F1 first\n", 4994, "\n") + "F2 cut\n", {first}, true},
+        {"the rest holds only comments, blank and one-character lines and an unended line",
+         padded("F1 first\r\n", 5000, "\r\n") + "; more\r\n\r\n   \r\nx\r\nF9 unended",
+         {first},
+         false},
+        {"the rest holds an end-of-file byte",
+         padded("F1 first\r\n", 5000, "\r\n") + "\x1A",
+         {first},
+         false},
+        {"the rest: a lone CR drops the bytes after it",
+         padded("F1 first\r\n", 4999, "\r\n") + "\rF9 z\r",
+         {first},
+         false},
+        {"the rest holds a line that names no key",
+         padded("F1 first\r\n", 5000, "\r\n") + "hello world\r\n",
+         {first},
+         true},
+        {"the rest holds a key line after a comment longer than a read",
+         padded("F1 first\r\n", 5000, "\r\n") + ";" + std::string(3000, 'c') + "\r\nF9 z\r\n",
+         {first},
+         true},
+        {"LF: the rest holds only line ends and comments",
+         padded("F1 first\n", 5000, "\n") + "\n\n; c\n",
+         {first},
+         false},
+        {"LF: the rest holds a key line",
+         padded("F1 first\n", 5000, "\n") + "F9 z\n",
+         {first},
+         true},
+        {"LF: the line cut by the limit",
+         padded("F1 first\n", 4990, "\n") + "F2 cut here\n",
+         {first},
+         true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir d;
+        write_file(d.file("BIG.ASC"), k.source);
+        ASSERT_GT(k.source.size(), 4999u);
+        auto r = vrk(d.path(), {"big"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, k.told ? TRUNCATED + "BIG.ASC" : "");
+        EXPECT_EQ(hex(read_file(d.file("BIG.BIN"))), hex(table("BIG.VRK", k.records)));
+    }
+}
+
+// A source with no CR byte has LF line ends: each LF ends a line as CR LF does.
+TEST(VrkRun, LfOnlySourceCompilesEveryLine) {
+    TempDir d;
+    write_file(d.file("t.asc"), "F1 a\nF2 b\nF3 c\n");
+    auto r = vrk(d.path(), {"t"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(hex(read_file(d.file("T.BIN"))), hex("\x03\x00\x05"s
+                                                   "T.VRK"
+                                                   "\x00\x3B\x01"
+                                                   "a"
+                                                   "\x00\x3C\x01"
+                                                   "b"
+                                                   "\x00\x3D\x01"
+                                                   "c"s));
+
+    const SourceCase cases[] = {
+        {"comments, indents, upper case",
+         "; keys\n  F1 dial ; comment\nsf1 x\n\nctrl BKSP \x1B[3~\n",
+         {{0x3B00, "dial"}, {0x5400, "x"}, {0x0E7F, "\x1B[3~"}},
+         ""},
+        {"not found", "hello world\nF2 y\n", {{0x3C00, "y"}}, NOTFOUND + "HELLO world"},
+        {"last line without LF", "F1 a\nF2 b", {{0x3B00, "a"}}, ""},
+        {"1Ah after the last line", "F1 a\n\x1A", {{0x3B00, "a"}}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        write_file(d.file("K.ASC"), k.source);
+        r = vrk(d.path(), {"k"});
+        EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
+    }
+}
+
+// A CR anywhere in the source and it is read as before: lines end with CR LF.
+TEST(VrkRun, SourceWithACrKeepsCrLfLineEnds) {
+    const SourceCase cases[] = {
+        {"CR alone: the first line only", "F1 a\rF2 b\rF3 c\r", {{0x3B00, "a"}}, ""},
+        // The LF alone ends the first line and keeps its place in its text; the byte after
+        // it starts a drop up to the next CR.
+        {"mixed", "F1 a\nF2 b\r\nF3 c\r\nF4 d\nF5 e\n", {{0x3B00, "a\n"}, {0x3D00, "c"}}, ""},
+        {"one CR at the very end", "F1 a\nF2 b\nF3 c\r", {{0x3B00, "a\n"}}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir d;
+        write_file(d.file("K.ASC"), k.source);
+        auto r = vrk(d.path(), {"k"});
+        EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
+    }
+}
+
+// A small disk of its own, unmounted at the end of the scope; empty when mount is refused.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& dir) : dir_(dir) {
+        std::filesystem::create_directory(dir_);
+        if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=16k") == 0)
+            mounted_ = true;
+        else
+            refusal_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& refusal() const { return refusal_; }
+    // Fills what is left of the disk.
+    void fill(const std::string& name) const {
+        int fd = open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, "f", 1) > 0) {
+        }
+        close(fd);
+    }
+
+  private:
+    std::string dir_, refusal_;
+    bool mounted_ = false;
+};
+
+// A full disk: the new table cannot be written; the old one stays byte for byte and no
+// other file is left.
+TEST(VrkRun, FailedWriteKeepsTheOldTable) {
+    TempDir d;
+    SmallDisk disk(d.file("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "mount of a tmpfs refused: " << disk.refusal();
+    const std::string dir = d.file("disk");
+    std::string source;
+    for (int i = 1; i <= 10; i++)
+        source += "F" + std::to_string(i) + " " + std::string(200, 'a') + "\r\n";
+    write_file(dir + "/A.ASC", source);
+    const std::string old = table("A.VRK", {{0x3B00, "old"}});
+    write_file(dir + "/A.BIN", old);
+    disk.fill("FILL");
+    auto r = vrk(dir, {"a"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\r\nUnable to write: A.BIN");
+    EXPECT_EQ(hex(read_file(dir + "/A.BIN")), hex(old));
+    EXPECT_EQ(read_file(dir + "/A.ASC"), source);
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"A.ASC", "A.BIN", "FILL"}));
+
+    // No old table: nothing is left either.
+    std::filesystem::remove(dir + "/A.BIN");
+    disk.fill("FILL2");
+    r = vrk(dir, {"a"});
+    EXPECT_EQ(r.out, "\r\nUnable to write: A.BIN");
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"A.ASC", "FILL", "FILL2"}));
+
+    // With room again the table is written.
+    std::filesystem::remove(dir + "/FILL");
+    std::filesystem::remove(dir + "/FILL2");
+    r = vrk(dir, {"a"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"A.ASC", "A.BIN"}));
+    EXPECT_EQ(read_file(dir + "/A.BIN").size(), 3u + 5 + 10 * (3 + 200));
+}
+
+// The name is taken by a link to nothing: the finished table cannot be renamed to it, and
+// its file is removed.
+TEST(VrkRun, TableThatCannotTakeItsNameLeavesNothing) {
+    TempDir d;
+    write_file(d.file("A.ASC"), "F1 x\r\n");
+    ASSERT_EQ(symlink("nowhere", d.file("A.BIN").c_str()), 0);
     auto r = vrk(d.path(), {"a"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\r\nUnable to write: A.BIN");
-    EXPECT_EQ(files(d.path()), std::vector<std::string>{"A.ASC"});
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"A.ASC", "A.BIN"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(d.file("A.BIN")));
+}
+
+// A table of the source's name is the source itself under another name: refused before
+// anything is written.
+TEST(VrkRun, TableThatIsTheSourceIsRefused) {
+    const std::string source = "F1 x\r\nF2 y\r\n";
+    struct Case {
+        std::string name;
+        bool hard, read_only;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"symbolic link", false, false, "ansi.asc"},
+        {"symbolic link by another spelling", false, false, "./sub/../ansi.asc"},
+        {"symbolic link, absolute", false, false, ""},
+        {"hard link", true, false, "ansi.asc"},
+        {"symbolic link to a read-only source", false, true, "ansi.asc"},
+        {"hard link of a read-only source", true, true, "ansi.asc"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir d;
+        std::filesystem::create_directory(d.file("sub"));
+        write_file(d.file("ansi.asc"), source);
+        if (k.read_only) chmod(d.file("ansi.asc").c_str(), 0444);
+        const std::string target = k.target.empty() ? d.file("ansi.asc") : k.target;
+        if (k.hard)
+            ASSERT_EQ(link(d.file(target).c_str(), d.file("ANSI.BIN").c_str()), 0);
+        else
+            ASSERT_EQ(symlink(target.c_str(), d.file("ANSI.BIN").c_str()), 0);
+        auto r = vrk(d.path(), {"ansi"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "\r\nUnable to create: ANSI.BIN");
+        EXPECT_EQ(read_file(d.file("ansi.asc")), source);
+        EXPECT_EQ(files(d.path()), (std::vector<std::string>{"ANSI.BIN", "ansi.asc", "sub"}));
+        EXPECT_EQ(std::filesystem::is_symlink(d.file("ANSI.BIN")), !k.hard);
+        // The source under the other name, and from another directory.
+        r = vrk(d.file("sub"), {"../ANSI.ASC"});
+        EXPECT_EQ(r.out, "\r\nUnable to create: ../ANSI.BIN");
+        EXPECT_EQ(read_file(d.file("ansi.asc")), source);
+        EXPECT_TRUE(files(d.file("sub")).empty());
+    }
+}
+
+// A table that is a link to another file is replaced by the table itself; the file it led
+// to stays as it was.
+TEST(VrkRun, LinkedTableIsReplacedNotWrittenThrough) {
+    TempDir d;
+    write_file(d.file("A.ASC"), "F1 x\r\n");
+    write_file(d.file("elsewhere"), "other");
+    ASSERT_EQ(symlink("elsewhere", d.file("A.BIN").c_str()), 0);
+    auto r = vrk(d.path(), {"a"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::is_symlink(d.file("A.BIN")));
+    EXPECT_EQ(read_file(d.file("A.BIN")), table("A.VRK", {{0x3B00, "x"}}));
+    EXPECT_EQ(read_file(d.file("elsewhere")), "other");
+    EXPECT_EQ(files(d.path()), (std::vector<std::string>{"A.ASC", "A.BIN", "elsewhere"}));
 }
 
 }  // namespace
