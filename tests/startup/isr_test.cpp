@@ -234,6 +234,22 @@ TEST_F(DriveA, FailLeavesDriveNotReady) {
     EXPECT_EQ(screen_row(0).find("Error reading drive A:"), 0u);
 }
 
+// The handler records the critical error itself, whatever was recorded before: a call that
+// records nothing of its own (FILERENAME) and one after another failure.
+TEST_F(DriveA, TheHandlerRecordsTheCriticalErrorNotThePreviousOne) {
+    close(fds_[1]);
+    fds_[1] = -1;
+    CLEARERRORLEVEL();
+    FILERENAME("A:\\X.TXT", "A:\\Y.TXT");
+    EXPECT_EQ(DOSERROR.code, 21);
+    EXPECT_STREQ(DOSERROR.text, "Drive not ready");
+    EXPECT_EQ(FILEOPEN("MISSING.TXT", 0), 0);
+    ASSERT_EQ(DOSERROR.code, 2);
+    pc::dos::open("A:\\DATA.TXT", 0);  // raw: only the handler records
+    EXPECT_EQ(DOSERROR.code, 21);
+    EXPECT_STREQ(DOSERROR.text, "Drive not ready");
+}
+
 TEST_F(DriveA, RetryRetriesTheOperation) {
     ASSERT_EQ(write(fds_[1], "r", 1), 1);
     pc::dos::inject_device_error(2);

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/types.h"
@@ -643,3 +645,23 @@ TEST(VrkRun, LinkedTableIsReplacedNotWrittenThrough) {
 }
 
 }  // namespace
+
+// A source that arrives through a FIFO in pieces is compiled whole.
+TEST(VrkRun, SlowFifoSourceCompilesEveryPiece) {
+    TempDir d;
+    ASSERT_EQ(mkfifo(d.file("SLOW.ASC").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(d.file("SLOW.ASC").c_str(), O_WRONLY);
+        for (const char* piece : {"F1 one\r\n", "F2 tw", "o\r\nF3 three\r\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            (void)!::write(fd, piece, std::strlen(piece));
+        }
+        ::close(fd);
+    });
+    auto r = vrk(d.path(), {"slow"});
+    writer.join();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(hex(read_file(d.file("SLOW.BIN"))),
+              hex(table("SLOW.VRK", {{0x3B00, "one"}, {0x3C00, "two"}, {0x3D00, "three"}})));
+}
