@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,7 +21,9 @@
 
 #include "pc/bios/video.h"
 #include "pc/hooks.h"
+#include "pc/host/keyboard.h"
 #include "pc/host/settings.h"
+#include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
@@ -44,8 +47,14 @@ struct Display {
     bool bell = false;
     std::string out;
     std::vector<u8> cells;
+    unsigned continues = 0;   // continue_count() when last drawn
+    bool background = false;  // the last frame was skipped: the job ran in the background
 };
 Display g;
+
+// For the stop handler: the terminal and the rows drawn on it (-1: nothing to undo).
+volatile sig_atomic_t g_leave_fd = -1;
+volatile sig_atomic_t g_leave_rows = -1;
 
 long long now_ns() {
     timespec ts;
@@ -72,7 +81,22 @@ bool write_all(int fd, const char* p, size_t n) {
     return true;
 }
 
+// Sends to the terminal. SIGTTOU is held off meanwhile: a stop and bg in the middle of a
+// frame lets the rest of it through instead of stopping the job again (with tostop set).
+bool send(const std::string& s) {
+    if (s.empty()) return true;
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    bool ok = write_all(g.fd, s.data(), s.size());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
 void lose_terminal() {
+    g_leave_rows = -1;
+    g_leave_fd = -1;
     if (g.own_fd) close(g.fd);
     g_display_tick.active = false;
     g.fd = -1;
@@ -80,6 +104,21 @@ void lose_terminal() {
 }
 
 void draw() {
+    // After a stop the shell has used the terminal: the next frame starts over. In the
+    // background the terminal is left to the shell, and drawn in full when we come back.
+    if (continue_count() != g.continues) {
+        g.continues = continue_count();
+        g.renderer.restart();
+    }
+    if (tty_in_background(g.fd)) {
+        g.background = true;
+        return;
+    }
+    if (g.background) {
+        g.background = false;
+        g.renderer.restart();
+    }
+    keyboard_term_reclaim();
     winsize ws{};
     if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col)
         g.renderer.set_size(ws.ws_row, ws.ws_col);
@@ -101,7 +140,11 @@ void draw() {
         g.out += '\a';
         g.bell = false;
     }
-    if (!g.out.empty() && !write_all(g.fd, g.out.data(), g.out.size())) lose_terminal();
+    if (!send(g.out)) {
+        lose_terminal();
+        return;
+    }
+    g_leave_rows = g.renderer.started() ? g.renderer.drawn_rows() : -1;
 }
 
 void attach(int fd, bool own) {
@@ -115,6 +158,10 @@ void attach(int fd, bool own) {
     g.rdev = st.st_rdev;
     g.controlling = own;
     g.renderer = Renderer{};
+    g.continues = continue_count();
+    g.background = false;
+    g_leave_rows = -1;
+    g_leave_fd = fd;
     g_display_tick.polls = 0;
     g.bell = false;
     g_display_tick.active = true;
@@ -157,6 +204,22 @@ bool display_draws_on(int fd) {
     return sid != -1 && sid == getsid(0);
 }
 
+void display_term_restore() {
+    int fd = g_leave_fd;
+    int rows = g_leave_rows;
+    if (fd < 0 || rows < 0 || tty_in_background(fd)) return;
+    g_leave_rows = -1;
+    char buf[LEAVE_TEXT_MAX];
+    int n = leave_text(rows, buf);
+    for (int done = 0; done < n;) {
+        ssize_t w = ::write(fd, buf + done, size_t(n - done));
+        if (w > 0)
+            done += int(w);
+        else if (!(w < 0 && errno == EINTR))
+            break;
+    }
+}
+
 void display_attach_fd(int fd) {
     if (g_display_tick.active || fd < 0 || !isatty(fd)) return;
     attach(fd, false);
@@ -189,8 +252,8 @@ void display_detach() {
         draw();
         if (g_display_tick.active) {
             g.out.clear();
-            g.renderer.finish(g.out);
-            write_all(g.fd, g.out.data(), g.out.size());
+            if (!tty_in_background(g.fd)) g.renderer.finish(g.out);
+            send(g.out);
             lose_terminal();
         }
     }

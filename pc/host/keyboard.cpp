@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "pc/host/display.h"
 #include "pc/host/keyboard_codes.h"
 #include "pc/host/signals.h"
+#include "pc/host/terminal.h"
 
 namespace pc::host {
 
@@ -26,6 +29,8 @@ int g_pushback = -1;  // a byte read while looking for the end of the previous k
 termios g_saved{};
 termios g_raw{};
 volatile bool g_attached = false;
+// Raw mode was due while the job ran in the background; set once it is in the foreground.
+volatile sig_atomic_t g_raw_owed = 0;
 u8 g_erase = 0x7F;
 
 enum : int { TIMEOUT = -1, ENDED = -2, INTERRUPTED = -3 };
@@ -46,6 +51,14 @@ int get_byte(int ms) {
         int b = g_pushback;
         g_pushback = -1;
         return b;
+    }
+    if (g_terminal && tty_in_background(g_fd)) {
+        // While the job runs in the background what is typed is the shell's: nothing is
+        // read (a read would stop the job, or take the shell's input). A wait is cut into
+        // short ones, so that the key comes once the job is in the foreground again.
+        if (ms >= 0) return TIMEOUT;
+        if (poll(nullptr, 0, 50) < 0) return INTERRUPTED;
+        return TIMEOUT;
     }
     std::uint64_t deadline = monotonic_us() + std::uint64_t(ms > 0 ? ms : 0) * 1000;
     for (;;) {
@@ -197,20 +210,48 @@ void keyboard_detach() {
     g_attached = false;
 }
 
+// Only from the terminal's foreground: in the background the modes are the shell's, and
+// a change would stop the job with SIGTTOU.
 void keyboard_term_restore() {
-    if (g_attached) tcsetattr(0, TCSANOW, &g_saved);
+    if (!g_attached) return;
+    g_raw_owed = 0;
+    if (!tty_in_background(0)) tcsetattr(0, TCSANOW, &g_saved);
 }
 
 void keyboard_term_raw() {
-    if (g_attached) tcsetattr(0, TCSANOW, &g_raw);
+    if (!g_attached) return;
+    if (tty_in_background(0)) {
+        g_raw_owed = 1;
+        return;
+    }
+    g_raw_owed = 0;
+    tcsetattr(0, TCSANOW, &g_raw);
+}
+
+void keyboard_term_reclaim() {
+    if (!g_raw_owed) return;
+    // A stop between the test and the change would set raw mode from the background.
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, &old);
+    if (g_raw_owed) keyboard_term_raw();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 KeyPoll next_key(bool wait, u16& code) {
     decide();
+    keyboard_term_reclaim();
     for (;;) {
         if (g_ended && g_pushback < 0) return KeyPoll::Ended;
         int b = get_byte(wait ? -1 : 0);
-        if (b == TIMEOUT || b == INTERRUPTED) return KeyPoll::None;
+        if (b == TIMEOUT || b == INTERRUPTED) {
+            // A wait cut short (a timer tick, a continue after a stop, a wait in the
+            // background): the screen stays drawn, and is drawn again in full once the
+            // job is back in the foreground.
+            if (wait) display_flush();
+            return KeyPoll::None;
+        }
         if (b == ENDED) {
             g_ended = true;
             return KeyPoll::Ended;

@@ -4,7 +4,8 @@
 // quit key still raise their signals, Ctrl-Z is a key) the bytes a terminal sends are decoded into
 // BIOS key codes: scan code high, character low. From a pipe or a file every byte is a key.
 // Standard input is read only here, one byte at a time and only when the BIOS asks for a
-// key, so nothing is read ahead of the program.
+// key, so nothing is read ahead of the program; a terminal is not read at all while the
+// job runs in the background (no key comes until it is in the foreground again).
 #pragma once
 #include "pc/types.h"
 
@@ -14,9 +15,13 @@ namespace pc::host {
 // modes back.
 void keyboard_attach();
 void keyboard_detach();
-// Safe in a signal handler: the saved modes back, and raw mode again (after a stop).
+// Safe in a signal handler: the saved modes back, and raw mode again (after a stop). Both
+// leave the terminal alone while the job runs in the background; raw mode is then owed.
 void keyboard_term_restore();
 void keyboard_term_raw();
+// Raw mode when it is owed and the job is in the foreground again (fg of a running job
+// sends no signal); cheap when nothing is owed.
+void keyboard_term_reclaim();
 
 enum class KeyPoll { Key, None, Ended };
 // The next key press. With wait, blocks until one comes (None when a signal cut the wait

@@ -1,5 +1,6 @@
 #include "pc/host/signals.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <initializer_list>
 
 #include "pc/host/keyboard.h"
+#include "pc/host/terminal.h"
 #include "pc/irq.h"
 
 namespace pc::host {
@@ -62,9 +64,13 @@ void on_winch(int) {
 }
 
 // A stop (Ctrl-Z from outside, or kill -TSTP): the terminal gets its modes back while we
-// are stopped, raw mode again when we go on.
+// are stopped, raw mode again when we go on. Both only from the terminal's foreground: a
+// job continued in the background (bg) leaves the terminal to the shell, and the display
+// draws everything again once it is back in the foreground (fg continues it once more).
 void on_tstp(int) {
+    int saved_errno = errno;
     keyboard_term_restore();
+    display_term_restore();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -81,11 +87,14 @@ void on_tstp(int) {
     sigemptyset(&me.sa_mask);
     me.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &me, nullptr);
+    errno = saved_errno;
 }
 
 void on_cont(int) {
+    int saved_errno = errno;
     keyboard_term_raw();
     g_continues = g_continues + 1;
+    errno = saved_errno;
 }
 
 void set_handler(int sig, void (*fn)(int), const sigset_t& mask) {

@@ -1,5 +1,7 @@
 #include "pc/host/terminal.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace pc::host {
@@ -207,15 +209,37 @@ bool Renderer::render(const Frame& f, std::string& out) {
     return out.size() != mark;
 }
 
+int leave_text(int drawn_rows, char (&buf)[LEAVE_TEXT_MAX]) {
+    int n = 0;
+    auto add = [&](const char* s) {
+        while (*s) buf[n++] = *s++;
+    };
+    add("\x1b[0m");
+    if (drawn_rows > 0) {
+        // The cursor to the first column of the last drawn row, then down one line.
+        char digits[12];
+        int d = 0;
+        for (int v = drawn_rows; v; v /= 10) digits[d++] = char('0' + v % 10);
+        add("\x1b[");
+        while (d) buf[n++] = digits[--d];
+        add(";1H\r\n");
+    }
+    add("\x1b[?7h\x1b[?25h");
+    return n;
+}
+
+bool tty_in_background(int fd) {
+    // Fails (ENOTTY) for a terminal that is not the controlling one: no job control
+    // there, nothing can stop us.
+    pid_t fg = tcgetpgrp(fd);
+    return fg != -1 && fg != getpgrp();
+}
+
 void Renderer::finish(std::string& out) {
     if (!started_) return;
-    out += "\x1b[0m";
-    if (drawn_rows_ > 0) {
-        at_row_ = at_col_ = -1;
-        move(drawn_rows_ - 1, 0, out);
-        out += "\r\n";
-    }
-    out += "\x1b[?7h\x1b[?25h";
+    char buf[LEAVE_TEXT_MAX];
+    out.append(buf, size_t(leave_text(drawn_rows_, buf)));
+    at_row_ = at_col_ = -1;
     started_ = false;
     valid_ = false;
 }

@@ -55,7 +55,11 @@ class Renderer {
     // Last output: the terminal's modes as they were (colours, autowrap, cursor shown)
     // and the cursor on the line below the drawn screen.
     void finish(std::string& out);
+    // The terminal was someone else's for a while (a stop): the next render starts again
+    // as the first output did, and draws every cell.
+    void restart() { started_ = valid_ = false; }
     bool started() const { return started_; }
+    int drawn_rows() const { return drawn_rows_; }
 
   private:
     void move(int row, int col, std::string& out);
@@ -72,6 +76,20 @@ class Renderer {
     Look look_;
     bool cursor_shown_ = false;
 };
+
+// What finish() sends after drawn_rows rows, built into buf without allocating, for a
+// signal handler; returns the length.
+constexpr int LEAVE_TEXT_MAX = 40;
+int leave_text(int drawn_rows, char (&buf)[LEAVE_TEXT_MAX]);
+
+// True when fd is this process's controlling terminal and another process group has its
+// foreground (the job runs in the background): setting its modes, or writing to it with
+// tostop set, would stop the process with SIGTTOU. Safe in a signal handler.
+bool tty_in_background(int fd);
+
+// From the stop handler: the display's terminal modes undone (as finish() does) when the
+// display has drawn and the process is in the terminal's foreground.
+void display_term_restore();
 
 // The display's own terminal: true when the descriptor is the terminal it draws on.
 bool display_draws_on(int fd);
