@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build for the given number of seconds each.
+# Runs every libFuzzer target of a fuzz build for the given number of seconds each, with
+# long inputs from the start (faults in long stretches of text need them).
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
@@ -10,7 +11,7 @@ for f in "$build"/bin/*_fuzz; do
   corpus="$build/corpus-$name"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${seconds}s"
-  if ! "$f" -max_total_time="$seconds" -max_len=5000 -print_final_stats=1 "$corpus" \
+  if ! "$f" -max_total_time="$seconds" -max_len=5000 -len_control=0 -print_final_stats=1 "$corpus" \
       >"$build/$name.log" 2>&1; then
     tail -n 40 "$build/$name.log"
     status=1
