@@ -8,8 +8,8 @@
 #include <string>
 
 #include "lib/dos/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void BM_FilewriteOneByte(benchmark::State& state) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    pc::host::settings().drive_c = dir;
+    pc::settings().drive_c = dir;
     pc::init();
     const u16 handle = FILECREATE("OUT.TXT", 0);
     if (!handle) {

@@ -8,8 +8,8 @@
 
 #include "pc/bios/video.h"
 #include "pc/hooks.h"
-#include "pc/host/settings.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace pc {
 
@@ -22,7 +22,7 @@ bool g_in_use = false;
 }  // namespace
 
 void desqview_init() {
-    g_present = host::settings().desqview;
+    g_present = pc::settings().desqview;
     g_in_use = false;
 }
 

@@ -5,8 +5,8 @@
 
 #include "pc/cpu.h"
 #include "pc/hooks.h"
-#include "pc/host/settings.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace pc::xms {
 
@@ -214,7 +214,7 @@ void xms_init() {
     for (Block& b : g_blocks) b = Block{};
     g_entry = Far{};
     g_prev2f = Far{};
-    u32 kb = host::settings().xms_kb;
+    u32 kb = pc::settings().xms_kb;
     g_total_kb = kb > 0xFFFF ? 0xFFFF : kb;
     if (!g_total_kb) return;
     g_entry = cpu_register(driver);

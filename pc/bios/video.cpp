@@ -7,8 +7,8 @@
 #include "pc/desqview.h"
 #include "pc/devices.h"
 #include "pc/host/display.h"
-#include "pc/host/settings.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace pc::bios {
 
@@ -376,7 +376,7 @@ void video_init() {
     g_crt_status = 0;
     // VGA present, 400 scan lines.
     wb(BDA_SEG, bda::VGA_FLAGS, 0x11);
-    const host::Settings& s = host::settings();
+    const pc::Settings& s = pc::settings();
     // The start screen is made the way a program makes it: scan lines, mode, font.
     select_scanlines(s.rows == 43 ? 1 : 2);
     set_mode(s.mono ? 7 : 3);

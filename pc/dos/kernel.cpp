@@ -4,8 +4,8 @@
 #include "pc/cpu.h"
 #include "pc/desqview.h"
 #include "pc/dos/internal.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 
 namespace pc::dos {
 
@@ -45,7 +45,7 @@ Res desq_presence(u16 cx, u16 dx) {
 }
 
 Res version() {
-    const host::Settings& s = host::settings();
+    const pc::Settings& s = pc::settings();
     return Res{false, u16(s.dos_major | (s.dos_minor << 8))};
 }
 

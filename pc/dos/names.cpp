@@ -15,7 +15,7 @@
 #include <set>
 
 #include "pc/dos/internal.h"
-#include "pc/host/settings.h"
+#include "pc/settings.h"
 
 namespace pc::dos {
 
@@ -341,7 +341,7 @@ Result<Resolved> resolve(const char* name, bool write) {
 }
 
 void drives_reset() {
-    std::string start = host::settings().drive_c;
+    std::string start = pc::settings().drive_c;
     if (start.empty()) {
         char buf[PATH_MAX];
         start = ::getcwd(buf, sizeof buf) ? buf : "/";

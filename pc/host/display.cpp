@@ -22,11 +22,11 @@
 #include "pc/bios/video.h"
 #include "pc/hooks.h"
 #include "pc/host/keyboard.h"
-#include "pc/host/settings.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace pc::host {
 

@@ -14,10 +14,10 @@
 #include "pc/hooks.h"
 #include "pc/host/cmdline.h"
 #include "pc/host/keyboard.h"
-#include "pc/host/settings.h"
 #include "pc/irq.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 extern char** environ;
 

@@ -1,22 +1,22 @@
-#include "pc/host/settings.h"
+#include "pc/settings.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace pc::host {
+#include "pc/settings.h"
 
-Settings& settings() {
-    static Settings s;
-    return s;
-}
+namespace pc::host {
 
 void load_settings_from_env() {
     Settings& s = settings();
     s = Settings{};
     if (const char* v = std::getenv("ULVERIN_DISPLAY")) {
-        if (!std::strcmp(v, "tty")) s.display = DisplayMode::Tty;
-        else if (!std::strcmp(v, "none")) s.display = DisplayMode::None;
-        else s.display = DisplayMode::Auto;
+        if (!std::strcmp(v, "tty"))
+            s.display = DisplayMode::Tty;
+        else if (!std::strcmp(v, "none"))
+            s.display = DisplayMode::None;
+        else
+            s.display = DisplayMode::Auto;
     }
     if (const char* v = std::getenv("ULVERIN_SNAPSHOT")) s.snapshot = v;
     if (const char* v = std::getenv("ULVERIN_ROWS")) {
@@ -37,10 +37,13 @@ void load_settings_from_env() {
         if (*p == '.') {
             p++;
             int digits = 0;
-            while (*p >= '0' && *p <= '9' && digits < 2) min = min * 10 + (*p++ - '0'), digits++;
+            for (; *p >= '0' && *p <= '9' && digits < 2; digits++) min = min * 10 + (*p++ - '0');
             if (digits == 1) min *= 10;
         }
-        if (maj > 0 && maj < 256) s.dos_major = u8(maj), s.dos_minor = u8(min);
+        if (maj > 0 && maj < 256) {
+            s.dos_major = u8(maj);
+            s.dos_minor = u8(min);
+        }
     }
     if (const char* v = std::getenv("ULVERIN_DESQVIEW")) s.desqview = !std::strcmp(v, "1");
 }

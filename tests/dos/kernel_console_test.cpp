@@ -19,13 +19,13 @@ TEST_F(Console, AnExtendedKeyGivesZeroThenItsScanCode) {
 }
 
 TEST_F(Console, VersionAndPresenceComeFromTheSettings) {
-    pc::host::settings().dos_major = 3;
-    pc::host::settings().dos_minor = 30;
-    pc::host::settings().desqview = false;
+    pc::settings().dos_major = 3;
+    pc::settings().dos_minor = 30;
+    pc::settings().desqview = false;
     pc::init();
     EXPECT_EQ(dos::version().ax, 0x1E03);
     EXPECT_EQ(dos::desq_presence(0x4445, 0x5351).ax & 0xFF, 0xFF);
-    pc::host::settings().desqview = true;
+    pc::settings().desqview = true;
     pc::init();
     EXPECT_NE(dos::desq_presence(0x4445, 0x5351).ax & 0xFF, 0xFF);
     EXPECT_EQ(dos::desq_presence(0, 0).ax & 0xFF, 0xFF);

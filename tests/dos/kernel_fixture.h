@@ -8,8 +8,8 @@
 
 #include "pc/cpu.h"
 #include "pc/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace dos = pc::dos;
@@ -34,7 +34,7 @@ inline void answer_critical(std::vector<u8> answers) {
 class KernelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = root();
+        pc::settings().drive_c = root();
         pc::init();
         answer_critical({});
     }
@@ -42,7 +42,7 @@ class KernelTest : public ::testing::Test {
     virtual std::string root() { return tmp.path(); }
 
     std::string host(const std::string& name) const { return root_path() + "/" + name; }
-    std::string root_path() const { return pc::host::settings().drive_c; }
+    std::string root_path() const { return pc::settings().drive_c; }
     void put(const std::string& name, const std::string& bytes) {
         testutil::write_file(host(name), bytes);
     }

@@ -7,8 +7,8 @@
 
 #include "lib/dos/dos.h"
 #include "pc/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 class LibDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = dir.path();
+        pc::settings().drive_c = dir.path();
         pc::init();
     }
     void make_dir(const char* name) { ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0); }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "lib/dos/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class LibFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = dir.path();
+        pc::settings().drive_c = dir.path();
         pc::init();
     }
     void expect_clear() {

@@ -5,8 +5,8 @@
 
 #include "lib/dos/dos.h"
 #include "pc/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class LibVariantSf : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = dir.path();
+        pc::settings().drive_c = dir.path();
         pc::init();
     }
     testutil::TempDir dir;

@@ -20,9 +20,9 @@
 #include "lib/dos/dos.h"
 #include "lib/video/video.h"
 #include "pc/bios.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 #include "seqfilter/seqfilter.h"
 
 namespace {
@@ -75,9 +75,9 @@ bool canaries_intact(const Page& p) {
 }
 
 Page open_view(const ScreenSetup& s) {
-    pc::host::settings().display = pc::host::DisplayMode::None;
-    pc::host::settings().mono = s.mono;
-    pc::host::settings().rows = s.rows;
+    pc::settings().display = pc::DisplayMode::None;
+    pc::settings().mono = s.mono;
+    pc::settings().rows = s.rows;
     // The library's switches outlive the machine: back to their values at load.
     VIDEO.OPTIONS = u16(VIDEO.OPTIONS | 8);
     SAVELASTYPOS = 0;

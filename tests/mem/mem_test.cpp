@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pc/cpu.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr u16 SRC = 0x6000;
 constexpr u16 DST = 0x7000;
 
 void boot(u32 kb) {
-    pc::host::settings().xms_kb = kb;
+    pc::settings().xms_kb = kb;
     pc::init();
 }
 

@@ -4,9 +4,9 @@
 
 #include "pc/cpu.h"
 #include "pc/hooks.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 #include "pc/xms.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr u16 SCRATCH = 0x7000;
 
 void boot(u32 kb) {
-    pc::host::settings().xms_kb = kb;
+    pc::settings().xms_kb = kb;
     pc::init();
 }
 

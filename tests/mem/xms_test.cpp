@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "lib/mem/mem.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace {
 
 constexpr u16 SCRATCH = 0x7000;
 
 void boot(u32 kb) {
-    pc::host::settings().xms_kb = kb;
+    pc::settings().xms_kb = kb;
     pc::init();
 }
 

@@ -17,10 +17,10 @@
 #include "pc/con.h"
 #include "pc/hooks.h"
 #include "pc/host/display.h"
-#include "pc/host/settings.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class Pty {
 class Display : public ::testing::Test {
   protected:
     void SetUp() override {
-        host::settings() = host::Settings{};
+        pc::settings() = pc::Settings{};
         init();
         if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal available";
         host::display_attach_fd(pty.slave());
@@ -165,8 +165,8 @@ TEST_F(Display, ModeChangeRedrawsAtTheNewSize) {
 }
 
 TEST(DisplaySettings, NoneStaysHeadless) {
-    host::settings() = host::Settings{};
-    host::settings().display = host::DisplayMode::None;
+    pc::settings() = pc::Settings{};
+    pc::settings().display = pc::DisplayMode::None;
     init();
     host::display_attach();
     EXPECT_FALSE(host::display_active());

@@ -9,10 +9,10 @@
 #include "pc/bios/video.h"
 #include "pc/desqview.h"
 #include "pc/hooks.h"
-#include "pc/host/settings.h"
 #include "pc/host/snapshot.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -28,7 +28,7 @@ void put_text(u16 seg, int row, int col, const char* s, u8 attr = 0x07, int cols
 class Snapshot : public ::testing::Test {
   protected:
     void SetUp() override {
-        host::settings() = host::Settings{};
+        pc::settings() = pc::Settings{};
         init();
     }
     testutil::TempDir dir;
@@ -57,8 +57,8 @@ TEST_F(Snapshot, BinIsVideoMemoryByteForByte) {
     for (Case c :
          {Case{false, 25, COLOR_SEG}, Case{false, 50, COLOR_SEG}, Case{true, 25, MONO_SEG}}) {
         SCOPED_TRACE(c.rows);
-        host::settings().mono = c.mono;
-        host::settings().rows = c.rows;
+        pc::settings().mono = c.mono;
+        pc::settings().rows = c.rows;
         init();
         u32 n = u32(c.rows) * 80 * 2;
         for (u32 i = 0; i < n + 16; i++) wb(c.seg, u16(i), u8(i * 7 + i / 256));
@@ -121,7 +121,7 @@ TEST_F(Snapshot, HtmlIsAStandalonePageWithEscapedText) {
 }
 
 TEST_F(Snapshot, ShowsTheDesqviewBufferInUse) {
-    host::settings().desqview = true;
+    pc::settings().desqview = true;
     init();
     Far b = bios::desqview_shadow(Far{COLOR_SEG, 0});
     put_text(b.seg, 0, 0, "shadow");
@@ -142,8 +142,8 @@ TEST_F(Snapshot, ErrorsNameTheFile) {
 }
 
 TEST_F(Snapshot, WrittenAtDetachWhenHeadless) {
-    host::settings().display = host::DisplayMode::None;
-    host::settings().snapshot = dir.file("end.txt");
+    pc::settings().display = pc::DisplayMode::None;
+    pc::settings().snapshot = dir.file("end.txt");
     put_text(COLOR_SEG, 3, 1, "bye");
     host::display_attach();
     host::display_detach();

@@ -7,9 +7,9 @@
 #include "pc/cpu.h"
 #include "pc/desqview.h"
 #include "pc/devices.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void put_text(u16 seg, int row, int col, const char* s, u8 attr = 0x07) {
 class Video : public ::testing::Test {
   protected:
     void SetUp() override {
-        host::settings() = host::Settings{};
+        pc::settings() = pc::Settings{};
         init();
     }
 };
@@ -97,8 +97,8 @@ TEST_F(Video, ModeSetVariants) {
 }
 
 TEST_F(Video, InitFollowsSettings) {
-    host::settings().mono = true;
-    host::settings().rows = 43;
+    pc::settings().mono = true;
+    pc::settings().rows = 43;
     init();
     EXPECT_EQ(rb(BDA_SEG, bda::MODE), 7);
     EXPECT_EQ(rw(BDA_SEG, bda::CRT_PORT), 0x3B4);
@@ -141,7 +141,7 @@ TEST_F(Video, ScanLinesModeSetAndFontGiveRowCount) {
 
 TEST_F(Video, RowSettingsAtInit) {
     for (int rows : {25, 28, 43, 50}) {
-        host::settings().rows = rows;
+        pc::settings().rows = rows;
         init();
         EXPECT_EQ(rb(BDA_SEG, bda::ROWS_MINUS1) + 1, rows);
         EXPECT_EQ(bios::screen().rows, rows);
@@ -224,7 +224,7 @@ TEST_F(Video, TeletypeWrapsAndScrollsAtTheBottom) {
 }
 
 TEST_F(Video, TeletypeInTallScreenScrollsAtRow50) {
-    host::settings().rows = 50;
+    pc::settings().rows = 50;
     init();
     bios::set_cursor(0, 49, 0);
     bios::teletype('\n', 0);
@@ -293,7 +293,7 @@ TEST_F(Video, DesqviewAbsentByDefault) {
 }
 
 TEST_F(Video, DesqviewShadowBuffer) {
-    host::settings().desqview = true;
+    pc::settings().desqview = true;
     init();
     EXPECT_TRUE(desqview::present());
     EXPECT_NE(desqview::presence_answer(0x4445, 0x5351), 0xFF);

@@ -7,9 +7,9 @@
 #include "lib/mem/mem.h"
 #include "lib/scrl/scrl.h"
 #include "lib/video/video.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(ScrlSwap, RowsComeBackUnchanged) {
 }
 
 TEST(ScrlSwap, FailedSwapOutKeepsTheBuffer) {
-    pc::host::settings().xms_kb = 0;
+    pc::settings().xms_kb = 0;
     pc::init();
     MEM_INIT();
     make_rows(5);

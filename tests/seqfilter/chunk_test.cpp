@@ -9,7 +9,7 @@
 
 #include "lib/dos/dos.h"
 #include "pc/bios.h"
-#include "pc/host/settings.h"
+#include "pc/settings.h"
 #include "seqfilter/screen_helpers.h"
 #include "tests/support/testutil.h"
 
@@ -34,8 +34,8 @@ struct Ending {
 };
 
 void open_as(const ScreenSetup& s) {
-    pc::host::settings().mono = s.mono;
-    pc::host::settings().rows = s.rows;
+    pc::settings().mono = s.mono;
+    pc::settings().rows = s.rows;
     // The library's switches outlive the machine: back to their values at load.
     VIDEO.OPTIONS = u16(VIDEO.OPTIONS | 8);
     SAVELASTYPOS = 0;
@@ -140,7 +140,7 @@ TEST(FilterChunk, EndsAsEveryByteThroughTheFilter) {
         {"window to the last column but one", false, 25, true, true, 3, 78},
     };
     const size_t chunks[] = {16384, 61, 1};
-    const pc::host::Settings saved = pc::host::settings();
+    const pc::Settings saved = pc::settings();
     for (const auto& s : setups) {
         for (unsigned seed = 1; seed <= 3; seed++) {
             const std::string input = mixed_input(seed, 40000);
@@ -159,7 +159,7 @@ TEST(FilterChunk, EndsAsEveryByteThroughTheFilter) {
             }
         }
     }
-    pc::host::settings() = saved;
+    pc::settings() = saved;
 }
 
 }  // namespace

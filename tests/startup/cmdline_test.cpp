@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pc/dos.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -53,10 +53,10 @@ std::vector<std::string> words(const std::string& tail) {
 class CommandLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = dir.path();
+        pc::settings().drive_c = dir.path();
         pc::init();
     }
-    void TearDown() override { pc::host::settings().drive_c.clear(); }
+    void TearDown() override { pc::settings().drive_c.clear(); }
     void folder(const std::string& name) { ::mkdir(dir.file(name).c_str(), 0777); }
     void file(const std::string& name) { testutil::write_file(dir.file(name), name); }
     // A folder below C: whose absolute path has at least 52 characters.

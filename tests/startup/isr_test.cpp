@@ -15,9 +15,9 @@
 #include "pc/devices.h"
 #include "pc/dos.h"
 #include "pc/host/keyboard.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -209,7 +209,7 @@ TEST(CriticalError, BannerThenThePreviousHandlerAndNeverAbort) {
 class DriveA : public testing::Test {
   protected:
     void SetUp() override {
-        pc::host::settings().drive_c = dir_.path();
+        pc::settings().drive_c = dir_.path();
         pc::init();
         ASSERT_EQ(pipe(fds_), 0);
         pc::host::keyboard_use_fd(fds_[0], false);

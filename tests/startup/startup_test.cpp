@@ -15,9 +15,9 @@
 #include "pc/devices.h"
 #include "pc/dos.h"
 #include "pc/hooks.h"
-#include "pc/host/settings.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 #include "support/testutil.h"
 
 namespace {
@@ -57,7 +57,7 @@ std::string stdout_of(F f) {
 
 // A machine as the program finds it: PSP built, the exit hook in place.
 void boot_machine(const std::string& dir = "") {
-    pc::host::settings().drive_c = dir;
+    pc::settings().drive_c = dir;
     pc::init();
     char prog[] = "prog";
     char arg[] = "one";
@@ -76,8 +76,8 @@ int exit_code_of(void (*f)()) {
 }
 
 TEST(Startup, RefusesDos2WithTheMessageAndTouchesNothing) {
-    pc::host::settings().dos_major = 2;
-    pc::host::settings().dos_minor = 11;
+    pc::settings().dos_major = 2;
+    pc::settings().dos_minor = 11;
     boot_machine();
     ASSERT_FALSE(pc::dos::set_strategy(2).cf);
     auto table = vector_table();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/host/settings.h"
+#include "pc/settings.h"
 #include "video/vidtest.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST(VideoRecord, InitvidClearsTheStackAndMissesAnAbsentDesqview) {
 }
 
 TEST(VideoRecord, InitvidTakesDesqviewsShadowBuffer) {
-    pc::host::settings().desqview = true;
+    pc::settings().desqview = true;
     pc::init();
     INITVID();
     ASSERT_EQ(DVFLAG, 'Y');
@@ -185,7 +185,7 @@ TEST(VgaRows, OtherCountsChangeNothing) {
 }
 
 TEST(VgaRows, RestoreAfterSaveGivesColourTextMode) {
-    pc::host::settings().mono = true;
+    pc::settings().mono = true;
     pc::init();
     SAVEVIDEO();
     EXPECT_EQ(SAVEDMODE, 7);
