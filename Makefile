@@ -44,8 +44,10 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
+# BENCH_BASE: the build directory of another version, timed against this one in the same run.
+BENCH_BASE ?=
 bench: build
-	./bench/run.sh $(BUILD)
+	./bench/run.sh $(BUILD) $(BENCH_BASE)
 
 demo: build
 	./demo/run.sh $(BUILD)

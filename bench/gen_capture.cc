@@ -1,7 +1,9 @@
 // Writes a synthetic terminal capture of about N megabytes to standard output: ANSI colour
 // art (block characters, colours, cursor movement, line clearing), prose with long lines,
-// and AVATAR codes (attributes, repeats, positioning, patterns). The same N gives the same
-// bytes every time.
+// and AVATAR codes (attributes, repeats, positioning, patterns). With "dense" after N, a
+// capture thick with screen work instead: short text lines among screen and line clears,
+// cursor moves, colours, long repeats and patterns of repeats. The same arguments give the
+// same bytes every time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -99,16 +101,128 @@ void avatar_line(std::string& s) {
     s += "\r\n";
 }
 
+// A character to repeat: a block, a line drawing character or a letter, never one of the
+// codes that would change what the repeat means.
+char repeat_char() {
+    static const unsigned char CHARS[] = {0xDB, 0xB0, 0xB1, 0xB2, 0xC4, 0xCD, 0xFA, '-',
+                                          '=',  '*',  '.',  '#',  ' ',  'x',  'O',  '~'};
+    return char(CHARS[next(sizeof CHARS)]);
+}
+
+// ^Y c n: n copies of c, n up to 255.
+void repeat(std::string& s, unsigned max) {
+    s += "\x19";
+    s += repeat_char();
+    s += char(1 + next(max));
+}
+
+// A few words of text, now and then in a new colour.
+void words(std::string& s, int len) {
+    int n = 0;
+    while (n < len) {
+        if (next(6) == 0) sgr(s);
+        const char* w = WORDS[next(NWORDS)];
+        s += w;
+        s += ' ';
+        n += int(std::string(w).size()) + 1;
+    }
+}
+
+// ^V ^Y length pattern count: a pattern of text and ^Y repeats (a bar, a frame line with its
+// line end, a word in a new attribute), drawn up to 255 times.
+void pattern(std::string& s) {
+    std::string p;
+    switch (next(3)) {
+        case 0:  // a bar of repeats
+            for (unsigned i = 0, n = 1 + next(4); i < n; i++) {
+                repeat(p, 12);
+                p += char(' ' + 1 + next(90));
+            }
+            break;
+        case 1:  // a frame line: edge, repeated fill, edge, line end
+            p += char(0xBA);
+            p += "\x19";
+            p += repeat_char();
+            p += char(10 + next(68));
+            p += char(0xBA);
+            p += "\r\n";
+            break;
+        default:  // a word with an attribute change and a short repeat
+            p += "\x16\x01";
+            p += char(1 + next(0x7E));
+            p += WORDS[next(NWORDS)];
+            repeat(p, 8);
+            break;
+    }
+    s += "\x16\x19";
+    s += char(p.size());
+    s += p;
+    s += char(1 + next(p.back() == '\n' ? 25 : 255));  // a frame is a screen high at most
+}
+
+// One line of the dense capture: a piece of screen work, then a little text.
+void dense_line(std::string& s) {
+    switch (next(16)) {
+        case 0:
+            s += "\x1b[2J";
+            break;
+        case 1:
+            s += '\f';  // ^L
+            break;
+        case 2:
+            s += "\x1b[" + std::to_string(1 + next(25)) + ';' + std::to_string(1 + next(80)) + 'H';
+            break;
+        case 3:
+            s += "\x16\x08";
+            s += char(1 + next(25));
+            s += char(1 + next(80));
+            break;
+        case 4:
+            s += "\x1b[" + std::to_string(1 + next(10)) + "ABCD"[next(4)];
+            break;
+        case 5:
+            s += "\x1b[J";
+            break;
+        case 6:
+        case 7:
+            repeat(s, 255);
+            break;
+        case 8:
+        case 9:
+            pattern(s);
+            break;
+        default:
+            break;
+    }
+    words(s, 4 + int(next(40)));
+    switch (next(4)) {
+        case 0:
+            s += "\x1b[K";
+            break;
+        case 1:
+            s += "\x16\x07";  // ^V ^G
+            break;
+        default:
+            break;
+    }
+    s += "\r\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long mb = argc > 1 ? std::atol(argv[1]) : 100;
+    const bool dense = argc > 2 && std::string(argv[2]) == "dense";
     const long want = mb * 1000 * 1000;
     long written = 0;
     std::string s;
     while (written < want) {
         s.clear();
         for (int i = 0; i < 200; i++) {
+            if (dense) {
+                dense_line(s);
+                continue;
+            }
             unsigned k = next(10);
             if (k < 5)
                 art_line(s);

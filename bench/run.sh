@@ -1,31 +1,87 @@
 #!/usr/bin/env bash
-# Throughput of seqfilter on a synthetic capture of about 100 MB (BENCH_MB), against
-# `ansifilter -T`, a sed stripper of CSI sequences and `cat` into a file as the floor;
-# BENCH_RUNS runs of each, medians and ratios. Then the peak memory of seqfilter on 1 MB
-# and on the full capture; then real ANSI art, when there is some.
+# Throughput of seqfilter against its peers on three inputs: a synthetic capture of about
+# 100 MB (BENCH_MB), real ANSI art when a folder of it is at hand (BENCH_ART), and a capture
+# dense with clears, repeats and patterns of about 20 MB (BENCH_DENSE_MB). The peers:
+# `ansifilter -T`, a sed stripper of CSI sequences, an 80x25 libvterm screen
+# (bench/vterm_peer.cc) and `cat` into a file as the floor. BENCH_RUNS runs of seqfilter, sed
+# and cat, BENCH_PEER_RUNS of the two slow peers; medians and ratios. Then the peak memory of
+# seqfilter on 1 MB and on the full capture.
+#
+#   bench/run.sh BUILD [BASELINE_BUILD]
+#
+# With a second build directory, seqfilter of both builds is timed on each input, the two
+# taking turns run by run, and the ratio of their medians printed.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+base=""
+[ $# -ge 2 ] && base=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 mb=${BENCH_MB:-100}
+dense_mb=${BENCH_DENSE_MB:-20}
 runs=${BENCH_RUNS:-5}
+peer_runs=${BENCH_PEER_RUNS:-3}
 sf="$build/bin/seqfilter"
 [ -x "$sf" ] || { echo "no $sf: build first" >&2; exit 1; }
+if [ -n "$base" ]; then
+  sf_base="$base/bin/seqfilter"
+  [ -x "$sf_base" ] || { echo "no $sf_base: build the baseline first" >&2; exit 1; }
+fi
 
-if ! command -v ansifilter >/dev/null 2>&1; then
+# Everything runs in the C locale, as anyone stripping bytes would: in a UTF-8 locale sed
+# decodes the input as multibyte text and is several times slower (hundreds on real art).
+export LC_ALL=C
+
+# What the peers need, from Debian's packages when missing.
+missing=""
+command -v ansifilter >/dev/null 2>&1 || missing="$missing ansifilter"
+[ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
+[ -x /usr/bin/time ] || missing="$missing time"
+if [ -n "$missing" ]; then
   sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y ansifilter >/dev/null 2>&1 ||
+  echo "installing:$missing"
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing >/dev/null 2>&1 ||
     { $sudo apt-get update -y >/dev/null 2>&1 &&
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y ansifilter >/dev/null 2>&1; } ||
-    echo "ansifilter could not be installed; it is left out"
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing >/dev/null 2>&1; } ||
+    echo "could not install:$missing; what is missing is left out"
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -O2 -o "$work/gen" "$here/gen_capture.cc"
+vterm=""
+if [ -f /usr/include/vterm.h ] &&
+  g++ -std=c++20 -O2 -o "$work/vterm_peer" "$here/vterm_peer.cc" -lvterm; then
+  vterm="$work/vterm_peer"
+else
+  echo "the libvterm peer could not be built; it is left out"
+fi
+have_af=0
+command -v ansifilter >/dev/null 2>&1 && have_af=1
+
 "$work/gen" "$mb" >"$work/capture.ans"
 "$work/gen" 1 >"$work/small.ans"
-bytes=$(stat -c %s "$work/capture.ans")
-echo "capture: $bytes bytes ($(awk -v b="$bytes" 'BEGIN{printf "%.1f", b/1048576}') MiB), $runs runs each"
+"$work/gen" "$dense_mb" dense >"$work/dense.ans"
+
+# Real ANSI art (BENCH_ART, else the shared corpus): its files over and over to about 50 MB.
+art=${BENCH_ART:-}
+if [ -z "$art" ]; then
+  for d in "$here/../../shared/corpus/ans" /work/shared/corpus/ans; do
+    [ -d "$d" ] && { art=$(cd "$d" && pwd); break; }
+  done
+fi
+if [ -n "$art" ] && ls "$art"/*.[aA][nN][sS] >/dev/null 2>&1; then
+  cat "$art"/*.[aA][nN][sS] >"$work/art1.ans"
+fi
+if [ -s "$work/art1.ans" ]; then
+  : >"$work/art.ans"
+  while [ "$(stat -c %s "$work/art.ans")" -lt 50000000 ]; do cat "$work/art1.ans" >>"$work/art.ans"; done
+fi
+
+echo "$(date '+%Y-%m-%d %H:%M'): $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
+echo "seqfilter: $sf"
+[ -n "$base" ] && echo "baseline:  $sf_base"
+echo "$runs runs of seqfilter, sed and cat, $peer_runs of ansifilter and libvterm; medians"
 
 # Seconds of one run of a command (given as a shell snippet), from inside $work.
 time_one() {
@@ -38,53 +94,78 @@ time_one() {
 
 median() { sort -g | awk '{a[NR]=$1} END{if (NR%2) print a[(NR+1)/2]; else printf "%.4f\n", (a[NR/2]+a[NR/2+1])/2}'; }
 
-declare -A cmd=(
-  [seqfilter]="ULVERIN_DISPLAY=none '$sf' capture.ans sf.txt"
-  [ansifilter]="ansifilter -T -i capture.ans -o af.txt"
-  [sed]="sed -E 's/\\x1b\\[[0-9;]*[A-Za-z]//g' capture.ans >sed.txt"
-  [cat]="cat capture.ans >cat.txt"
-)
-order=(seqfilter sed ansifilter cat)
-command -v ansifilter >/dev/null 2>&1 || order=(seqfilter sed cat)
+# One input: seqfilter (and the baseline, in turns, the first of a pair alternating), then
+# each peer; a table of medians against seqfilter.
+bench_input() {
+  local in=$1 title=$2 bytes name i n
+  bytes=$(stat -c %s "$work/$in")
+  local -A cmd=(
+    [seqfilter]="ULVERIN_DISPLAY=none '$sf' $in sf.txt"
+    [baseline]="ULVERIN_DISPLAY=none '${sf_base:-}' $in base.txt"
+    [sed]="sed -E 's/\\x1b\\[[0-9;]*[A-Za-z]//g' $in >sed.txt"
+    [ansifilter]="ansifilter -T -i $in -o af.txt"
+    [libvterm]="'$vterm' $in"
+    [cat]="cat $in >cat.txt"
+  )
+  local peers=(sed)
+  [ "$have_af" = 1 ] && peers+=(ansifilter)
+  [ -n "$vterm" ] && peers+=(libvterm)
+  peers+=(cat)
 
-declare -A med
-for name in "${order[@]}"; do
-  for ((i = 0; i < runs; i++)); do time_one "${cmd[$name]}"; done >"$work/times.$name"
-  med[$name]=$(median <"$work/times.$name")
-done
+  echo
+  awk -v t="$title" -v b="$bytes" -v l="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    'BEGIN{printf "%s, %.1f MiB (load %s)\n", t, b/1048576, l}'
+  : >"$work/times.seqfilter"
+  : >"$work/times.baseline"
+  for ((i = 0; i < runs; i++)); do
+    if [ -z "$base" ]; then
+      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
+    elif ((i % 2 == 0)); then
+      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
+      time_one "${cmd[baseline]}" >>"$work/times.baseline"
+    else
+      time_one "${cmd[baseline]}" >>"$work/times.baseline"
+      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
+    fi
+  done
+  for name in "${peers[@]}"; do
+    n=$runs
+    case $name in ansifilter | libvterm) n=$peer_runs ;; esac
+    for ((i = 0; i < n; i++)); do time_one "${cmd[$name]}"; done >"$work/times.$name"
+  done
 
-printf '\n%-12s %10s %10s %14s\n' tool "median s" "MiB/s" "vs seqfilter"
-for name in "${order[@]}"; do
-  awk -v n="$name" -v t="${med[$name]}" -v b="$bytes" -v s="${med[seqfilter]}" \
-    'BEGIN{printf "%-12s %10.3f %10.1f %13.2fx\n", n, t, b/1048576/t, t/s}'
-done
-echo "(vs seqfilter: how many times longer than seqfilter the tool takes)"
+  local t_sf
+  t_sf=$(median <"$work/times.seqfilter")
+  printf '%-12s %10s %10s %14s\n' tool "median s" "MiB/s" "vs seqfilter"
+  for name in seqfilter "${peers[@]}"; do
+    awk -v n="$name" -v t="$(median <"$work/times.$name")" -v b="$bytes" -v s="$t_sf" \
+      'BEGIN{printf "%-12s %10.3f %10.1f %13.2fx\n", n, t, b/1048576/t, t/s}'
+  done
+  if [ -n "$base" ]; then
+    local same="the same output" t_base
+    cmp -s "$work/sf.txt" "$work/base.txt" || same="OUTPUTS DIFFER"
+    t_base=$(median <"$work/times.baseline")
+    awk -v n=baseline -v t="$t_base" -v b="$bytes" -v s="$t_sf" \
+      'BEGIN{printf "%-12s %10.3f %10.1f %13.2fx\n", n, t, b/1048576/t, t/s}'
+    # The ratio of the medians, and the median of the ratios of the pairs run side by side.
+    awk -v t="$t_base" -v s="$t_sf" -v p="$(paste "$work/times.baseline" "$work/times.seqfilter" |
+      awk '{print $1/$2}' | median)" -v same="$same" \
+      'BEGIN{printf "baseline/seqfilter: %.3f (pairs: %.3f), %s\n", t/s, p, same}'
+  fi
+}
+
+bench_input capture.ans "synthetic capture"
+[ -s "$work/art.ans" ] && bench_input art.ans "real ANSI art ($art)"
+bench_input dense.ans "dense capture (clears, repeats, patterns)"
+echo "(vs seqfilter: how many times longer than seqfilter the tool takes;"
+echo " baseline/seqfilter above 1: the build is faster than the baseline)"
 
 rss() {
   (cd "$work" && ULVERIN_DISPLAY=none /usr/bin/time -v "$sf" "$1" rss.txt 2>&1 >/dev/null) |
     awk -F: '/Maximum resident set size/{gsub(/ /, "", $2); print $2}'
 }
-echo
-echo "seqfilter peak memory: $(rss small.ans) KiB on 1 MB, $(rss capture.ans) KiB on $mb MB"
-
-# Real ANSI art, when a folder of it is at hand (BENCH_ART, by default the shared corpus):
-# its files over and over to about 50 MB, seqfilter against ansifilter.
-art=${BENCH_ART:-$here/../../shared/corpus/ans}
-ls "$art"/*.[aA][nN][sS] >/dev/null 2>&1 && cat "$art"/*.[aA][nN][sS] >"$work/art1.ans"
-if [ -s "$work/art1.ans" ]; then
-  : >"$work/art.ans"
-  while [ "$(stat -c %s "$work/art.ans")" -lt 50000000 ]; do cat "$work/art1.ans" >>"$work/art.ans"; done
-  abytes=$(stat -c %s "$work/art.ans")
-  for ((i = 0; i < runs; i++)); do
-    time_one "ULVERIN_DISPLAY=none '$sf' art.ans art.txt"
-  done >"$work/times.art"
-  t_sf=$(median <"$work/times.art")
+if [ -x /usr/bin/time ]; then
   echo
-  awk -v b="$abytes" -v t="$t_sf" \
-    'BEGIN{printf "real ANSI art, %.1f MiB: seqfilter %.3f s, %.1f MiB/s\n", b/1048576, t, b/1048576/t}'
-  if command -v ansifilter >/dev/null 2>&1; then
-    t_af=$(time_one "ansifilter -T -i art.ans -o art_af.txt")
-    awk -v b="$abytes" -v t="$t_af" -v s="$t_sf" \
-      'BEGIN{printf "                           ansifilter %.3f s (one run), %.1f MiB/s, %.1fx seqfilter\n", t, b/1048576/t, t/s}'
-  fi
+  echo "seqfilter peak memory: $(rss small.ans) KiB on 1 MB, $(rss capture.ans) KiB on $mb MB"
 fi
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
