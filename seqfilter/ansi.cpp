@@ -1,10 +1,15 @@
 // ANSI stage: ESC, "[", digits and ";" and a small set of final letters, carried out on the
-// view window. Everything else is handed back as text.
+// view window. Everything else is handed on as text.
+#include "seqfilter/ansi.h"
+
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "lib/str/num.h"
 #include "lib/video/video.h"
-#include "seqfilter/seqfilter.h"
 
 ANSI_SEQ_REC ANSI_SEQ;
 u8 ANSI_SAVEDX, ANSI_SAVEDY;
@@ -19,6 +24,22 @@ constexpr u8 ESC = 0x1B;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
+// n of them. Digits and ";" are kept while the text has room and dropped past it. Returns
+// how many it took.
+u16 take_parameters(const u8* text, u16 n) {
+    u16 i = 0;
+    u16 pos = ANSI_SEQ.TEXTPOS;
+    for (; i < n; i++) {
+        const u8 c = text[i];
+        if (c == '[') continue;
+        if ((c < '0' || c > '9') && c != ';') break;
+        if (pos < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[pos++] = char(c);
+    }
+    ANSI_SEQ.TEXTPOS = pos;
+    return i;
 }
 
 // The count of the four movements: the last parameter present, 1 when it is 0.
@@ -61,8 +82,6 @@ u16 move_count() {
 }
 
 void set_attributes() {
-    // Each parameter read on its own: the parse has just stored them one byte at a time,
-    // and a wider load of them would wait for those stores to reach memory.
     apply_attribute(ANSI_SEQ.P1, 0);
     if (ANSI_SEQ.C >= 1) apply_attribute(ANSI_SEQ.P2, 1);
     if (ANSI_SEQ.C >= 2) apply_attribute(ANSI_SEQ.P3, 2);
@@ -149,8 +168,7 @@ u8 act(u8 c) {
     }
 }
 
-// The final byte: the sequence is parsed, carried out and closed. Out of line, so that
-// the bytes before it cost no more than a few tests.
+// The final byte: the sequence is parsed, carried out and closed.
 [[gnu::noinline]] u8 sequence_end(u8 c) {
     ANSI_PARSE();
     u8 r = 0;
@@ -207,14 +225,51 @@ void ANSI_PARSE() {
     }
 }
 
-u8 ANSI_SEQUENCE_BYTE(u8 c) {
-    if (c == ESC) {
-        // Opens a sequence, or starts an open one afresh.
-        ANSI_CLEAR();
-        ANSI_SEQ.INSEQ = ESC;
-        return 0;
+void ANSI_RESET() {
+    ANSI_CLEAR();
+    ANSI_SAVEDX = ANSI_SAVEDY = 0;
+    ANSI_FG = ANSI_BG = 0;
+    ANSI_BOLD = ANSI_BLINK = 0;
+    ANSI_CONTEXT1 = ANSI_CONTEXT2 = 0;
+}
+
+bool ANSI_IDLE() {
+    return !ANSI_SEQ.INSEQ;
+}
+
+u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
+    if (!n) return 0;
+    if (!ANSI_SEQ.INSEQ && text[0] != ESC) return text[0] == 0;
+    u16 i = 0;
+    for (;;) {
+        if (text[i] == ESC) {
+            // Opens a sequence, or starts an open one afresh.
+            ANSI_CLEAR();
+            ANSI_SEQ.INSEQ = ESC;
+            i++;
+        }
+        i = u16(i + take_parameters(text + i, u16(n - i)));
+        if (i == n) return i;
+        if (text[i] != ESC) return sequence_end(text[i]) ? i : u16(i + 1);
     }
-    if (!ANSI_SEQ.INSEQ) return c;
-    if (ANSI_TAKE_PARAMETERS(&c, 1)) return 0;
-    return sequence_end(c);
+}
+
+u8 ANSI_FILTER(u8 c) {
+    return ANSI_FILTER_RUN(&c, 1) ? 0 : c;
+}
+
+u16 ANSI_PASSES(const u8* text, u16 n) {
+    if (ANSI_SEQ.INSEQ) return 0;
+    u16 i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), esc = _mm_set1_epi8(ESC);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(stops)))
+            return u16(i + std::countr_zero(m));
+    }
+#endif
+    while (i < n && text[i] != ESC && text[i] != 0) i++;
+    return i;
 }

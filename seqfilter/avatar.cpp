@@ -1,9 +1,16 @@
 // AVATAR stage: ^L, ^Y and the ^V commands, carried out on the view window. Every byte of a
 // command, operands included, is consumed; repeats are drawn on the screen only.
+#include "seqfilter/avatar.h"
+
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "lib/video/video.h"
-#include "seqfilter/seqfilter.h"
+#include "seqfilter/show.h"
 
 AVT_CMD_REC AVT_CMD;
 char AVT_DISPLAY[2];
@@ -17,11 +24,43 @@ constexpr u8 CTRL_L = 0x0C;
 constexpr u8 CTRL_V = 0x16;
 constexpr u8 CTRL_Y = 0x19;
 
-void show(u8 c) {
-    AVT_DISPLAY[0] = char(c);
-    AVT_DISPLAY[1] = 0;
-    WRTSTR(AVT_DISPLAY);
+// The command state as one word: 0 outside any code.
+std::uint64_t busy() {
+    std::uint64_t word;
+    static_assert(sizeof(AVT_CMD) == sizeof word);
+    std::memcpy(&word, &AVT_CMD, sizeof word);
+    return word;
 }
+
+// Outside any code the stage takes ^L, ^V, ^Y and the zero byte, and hands on every other.
+bool is_code(u8 c) {
+    constexpr std::uint32_t CODES = 1u | 1u << CTRL_L | 1u << CTRL_V | 1u << CTRL_Y;
+    return c <= CTRL_Y && ((CODES >> c) & 1);
+}
+
+// How the characters of repeats and patterns reach the screen: WRTSTR of one at a time
+// (the one-byte form), or a row at a time (the run form). Either ends the same.
+struct CELLWISE {
+    static void repeat(u8 n) {
+        for (; n; n--) WRTSTR(AVT_DISPLAY);
+    }
+    static void text(const u8* bytes, u16 n) {
+        for (u16 i = 0; i < n; i++) {
+            AVT_DISPLAY[0] = char(bytes[i]);
+            AVT_DISPLAY[1] = 0;
+            WRTSTR(AVT_DISPLAY);
+        }
+    }
+};
+struct BY_ROWS {
+    static void repeat(u8 n) { SHOW_COPIES(AVT_DISPLAY, n); }
+    static void text(const u8* bytes, u16 n) {
+        for (u16 i = 0; i < n;) i = u16(i + SHOW_TEXT(bytes + i, u16(n - i)));
+    }
+};
+
+template <class DRAW>
+void play();
 
 // ^V ^H: row, then column, each counted from 1.
 void goto_operand(u8 c) {
@@ -104,6 +143,7 @@ void scroll_operand(u8 c) {
 }
 
 // ^V ^Y: length, the pattern bytes, then the count.
+template <class DRAW>
 void pattern_operand(u8 c) {
     AVT_PATTERN_REC& p = AVT_PATTERN;
     if (!p.LENGTHRECEIVED) {
@@ -121,7 +161,7 @@ void pattern_operand(u8 c) {
         return;
     }
     p.COUNT = c;
-    PATTERN_PLAY();
+    play<DRAW>();
     AVATAR_CLEAR();
 }
 
@@ -186,7 +226,54 @@ void PATTERN_CLEAR() {
     std::memset(&AVT_PATTERN, 0, sizeof AVT_PATTERN);
 }
 
-void PATTERN_PLAY() {
+namespace {
+
+// A byte inside a code, or one that begins a code or is zero: each is consumed.
+template <class DRAW>
+void step(u8 c) {
+    if (AVT_CMD.CLRPENDING) return clear_operand(c);
+    if (AVT_CMD.GOTOPENDING) return goto_operand(c);
+    if (AVT_CMD.SCRLPENDING) return scroll_operand(c);
+    if (AVT_CMD.COUNTPENDING) {
+        AVT_DISPLAY[0] = char(AVT_CMD.REPEATCHAR);
+        AVT_DISPLAY[1] = 0;
+        DRAW::repeat(c);
+        return AVATAR_CLEAR();
+    }
+    if (AVT_CMD.PATTERNFLAG) return pattern_operand<DRAW>(c);
+    if (AVT_CMD.LEADIN) {
+        if (!AVT_CMD.ATTRPENDING) return command(c);
+        VIDEO.ATTR = c;
+        return AVATAR_CLEAR();
+    }
+    if (c == CTRL_V) {
+        AVT_CMD.LEADIN = CTRL_V;
+    } else if (c == CTRL_Y) {
+        AVT_CMD.REPEATCHAR = CTRL_Y;
+    } else if (AVT_CMD.REPEATCHAR == CTRL_Y) {
+        AVT_CMD.REPEATCHAR = c;
+        AVT_CMD.COUNTPENDING = 1;
+    } else if (c == CTRL_L) {
+        VIDEO.ATTR = 3;
+        WINCLS();
+        AVATAR_CLEAR();
+    }
+}
+
+template <class DRAW>
+u16 take(const u8* text, u16 n) {
+    if (!n || (!busy() && !is_code(text[0]))) return 0;
+    u16 i = 0;
+    do step<DRAW>(text[i++]);
+    while (i < n && busy());
+    return i;
+}
+
+// The pattern's bytes pass through the stage again, and what it hands on is drawn; the
+// command state starts empty at each repetition. A pattern command met while a pattern is
+// drawn does not start a second drawing.
+template <class DRAW>
+void play() {
     AVT_PATTERN_REC& p = AVT_PATTERN;
     if (p.PLAYING) return;
     p.PLAYING = 1;
@@ -194,54 +281,62 @@ void PATTERN_PLAY() {
     while (p.COUNT != 0 && p.LENGTH != 0) {
         p.COUNT--;
         AVATAR_CLEAR();
-        for (u16 i = 0; i < stored; i++) {
-            u8 r = AVATAR_FILTER(p.BYTES[i]);
-            if (r) show(r);
+        for (u16 i = 0; i < stored;) {
+            const u16 taken = take<DRAW>(p.BYTES + i, u16(stored - i));
+            if (taken) {
+                i = u16(i + taken);
+                continue;
+            }
+            const u16 passed = AVATAR_PASSES(p.BYTES + i, u16(stored - i));
+            DRAW::text(p.BYTES + i, passed);
+            i = u16(i + passed);
         }
     }
     p.PLAYING = 0;
     PATTERN_CLEAR();
 }
 
-u8 AVATAR_COMMAND_BYTE(u8 c) {
-    if (AVT_CMD.CLRPENDING) return clear_operand(c), 0;
-    if (AVT_CMD.GOTOPENDING) return goto_operand(c), 0;
-    if (AVT_CMD.SCRLPENDING) return scroll_operand(c), 0;
-    if (AVT_CMD.COUNTPENDING) {
-        AVT_DISPLAY[0] = char(AVT_CMD.REPEATCHAR);
-        AVT_DISPLAY[1] = 0;
-        for (u8 n = c; n; n--) WRTSTR(AVT_DISPLAY);
-        AVATAR_CLEAR();
-        return 0;
+}  // namespace
+
+void AVATAR_RESET() {
+    AVATAR_CLEAR();
+    PATTERN_CLEAR();
+    std::memset(AVT_SLOT, AVT_EMPTY, sizeof AVT_SLOT);
+    std::memset(AVT_SCROLL, AVT_EMPTY, sizeof AVT_SCROLL);
+}
+
+bool AVATAR_IDLE() {
+    return !busy();
+}
+
+u8 AVATAR_FILTER(u8 c) {
+    return take<CELLWISE>(&c, 1) ? 0 : c;
+}
+
+u16 AVATAR_FILTER_RUN(const u8* text, u16 n) {
+    return take<BY_ROWS>(text, n);
+}
+
+u16 AVATAR_PASSES(const u8* text, u16 n) {
+    if (busy()) return 0;
+    u16 i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ff = _mm_set1_epi8(CTRL_L), vv = _mm_set1_epi8(CTRL_V),
+                  yy = _mm_set1_epi8(CTRL_Y);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i codes =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, ff)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, vv), _mm_cmpeq_epi8(v, yy)));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(codes)))
+            return u16(i + std::countr_zero(m));
     }
-    if (AVT_CMD.PATTERNFLAG) return pattern_operand(c), 0;
-    if (AVT_CMD.LEADIN) {
-        if (AVT_CMD.ATTRPENDING) {
-            VIDEO.ATTR = c;
-            AVATAR_CLEAR();
-        } else {
-            command(c);
-        }
-        return 0;
-    }
-    if (c == CTRL_V) {
-        AVT_CMD.LEADIN = CTRL_V;
-        return 0;
-    }
-    if (c == CTRL_Y) {
-        AVT_CMD.REPEATCHAR = CTRL_Y;
-        return 0;
-    }
-    if (AVT_CMD.REPEATCHAR == CTRL_Y) {
-        AVT_CMD.REPEATCHAR = c;
-        AVT_CMD.COUNTPENDING = 1;
-        return 0;
-    }
-    if (c == CTRL_L) {
-        VIDEO.ATTR = 3;
-        WINCLS();
-        AVATAR_CLEAR();
-        return 0;
-    }
-    return c;
+#endif
+    while (i < n && !is_code(text[i])) i++;
+    return i;
+}
+
+void PATTERN_PLAY() {
+    play<CELLWISE>();
 }

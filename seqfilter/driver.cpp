@@ -1,5 +1,7 @@
 // The filter driver: input and output files, the view window, the prompt, the chunk loop,
 // and each byte through the AVATAR stage, the ANSI stage, the screen and the output file.
+#include <cstring>
+
 #include "lib/dos/dos.h"
 #include "lib/startup/startup.h"
 #include "lib/str/str.h"
@@ -7,6 +9,7 @@
 #include "pc/bios.h"
 #include "pc/dos.h"
 #include "seqfilter/seqfilter.h"
+#include "seqfilter/show.h"
 
 u16 INHANDLE;
 u16 OUTHANDLE;
@@ -79,86 +82,66 @@ KEYPOLL POLL_KEY() {
     return KEYPOLL{true, pc::bios::read_key()};
 }
 
-namespace {
-
-// One byte through both stages and onto the screen; the loop of FILTER_CHUNK runs it
-// without a call of its own.
-[[gnu::always_inline]] inline u8 filter_byte(u8 c) {
-    // Text outside any command and sequence passes both stages unchanged: one test for
-    // the two.
-    u8 r = AVATAR_ANSI_IDLE() && c > 0x1B ? c : ANSI_FILTER(AVATAR_FILTER(c));
+u8 FILTER_BYTE(u8 c) {
+    const u8 r = ANSI_FILTER(AVATAR_FILTER(c));
     if (!r) return 0;
     const char shown[2] = {char(r), 0};  // the byte being shown, and a zero byte
     WRTSTR(shown);
     return r;
 }
 
-}  // namespace
-
-u8 FILTER_BYTE(u8 c) {
-    return filter_byte(c);
-}
-
 namespace {
 
-[[gnu::always_inline]] inline void put_out_byte(u8 c) {
-    if (!OUTHANDLE || !c) return;
-    const u8 staged = c;  // the byte being written to the output
-    if (FILEWRITE(&staged, 1, OUTHANDLE) != 1) output_failed();
+// Surviving bytes into the output file, in one write.
+void put_out(const u8* bytes, u16 n) {
+    if (OUTHANDLE && FILEWRITE(bytes, n, OUTHANDLE) != n) output_failed();
 }
 
 }  // namespace
 
 void PUT_OUT_BYTE(u8 c) {
-    put_out_byte(c);
+    const u8 staged = c;  // the byte being written to the output
+    if (c) put_out(&staged, 1);
 }
 
+// Each stage takes what it consumes and says how far it hands the rest on unchanged; what
+// survives both goes onto the screen and into the output a stretch at a time, a stretch
+// ending with the cursor's row. The stop is tested before each code, sequence and stretch.
 void FILTER_CHUNK() {
-    const u16 count = INCOUNT;
-    u16 i = 0;
-    while (i < count) {
+    const u8* p = INBUF;
+    const u8* const end = INBUF + INCOUNT;
+    const u8* avatar_to = p;  // the AVATAR stage hands on the bytes before it
+    const u8* text_to = p;    // and so does the ANSI stage
+    while (p < end) {
         if (STOP_REQUESTED()) return;
-        // Text outside any command and sequence passes both stages unchanged and WRTSTR
-        // shows it a character at a time. A stretch of it that stays on the run of the
-        // cursor's row is shown in one go, then written out a byte at a time, as the
-        // bytes one by one would do.
-        if (AVATAR_ANSI_IDLE() && INBUF[i] > 0x1B) {
-            const u16 room = vid::run_room();
-            if (room) {
-                const u16 limit = count - i < room ? u16(count - i) : room;
-                const u16 n = vid::write_run_text(INBUF + i, limit, 0x1B);
-                // The bytes are written from where they lie in the input buffer.
-                const u16 out = OUTHANDLE;
-                if (out)
-                    for (u16 j = i; j < u16(i + n); j++)
-                        if (FILEWRITE(INBUF + j, 1, out) != 1) {
-                            output_failed();
-                            break;
-                        }
-                i = u16(i + n);
+        if (p >= avatar_to) {
+            if (const u16 n = AVATAR_FILTER_RUN(p, u16(end - p))) {
+                ANSI_FILTER(0);  // what the ANSI stage receives for each of them
+                p += n;
                 continue;
             }
+            avatar_to = p + AVATAR_PASSES(p, u16(end - p));
         }
-        // ESC outside any command and sequence opens one; it and the parameters after it
-        // pass the AVATAR stage unchanged and the ANSI stage consumes them, in one go.
-        if (INBUF[i] == 0x1B && AVATAR_ANSI_IDLE()) {
-            ANSI_SEQUENCE_BYTE(0x1B);
-            i++;
-            i = u16(i + ANSI_TAKE_PARAMETERS(INBUF + i, u16(count - i)));
-            continue;
-        }
-        // So are those of a sequence opened otherwise: at the end of the last chunk, or by
-        // an ESC inside a sequence.
-        if (ANSI_SEQ.INSEQ && !AVATAR_BUSY()) {
-            const u16 n = ANSI_TAKE_PARAMETERS(INBUF + i, u16(count - i));
-            if (n) {
-                i = u16(i + n);
+        if (p >= text_to) {
+            if (const u16 n = ANSI_FILTER_RUN(p, u16(avatar_to - p))) {
+                p += n;
                 continue;
             }
+            text_to = p + ANSI_PASSES(p, u16(avatar_to - p));
         }
-        put_out_byte(filter_byte(INBUF[i]));
-        i++;
+        const u16 n = SHOW_TEXT(p, u16(text_to - p));
+        put_out(p, n);
+        p += n;
     }
+}
+
+void SEQFILTER_RESET() {
+    INHANDLE = 0;
+    OUTHANDLE = 0;
+    std::memset(INBUF, 0, sizeof INBUF);
+    INCOUNT = 0;
+    AVATAR_RESET();
+    ANSI_RESET();
 }
 
 void FILTER_FILE() {
@@ -188,7 +171,7 @@ void FILTER_FILE() {
         OUTHANDLE = 0;
     }
     for (;;) {
-        if (CTRL_C_FLG || CTRLBRKFLG) break;
+        if (STOP_REQUESTED()) break;
         INCOUNT = FILEREAD(INBUF, INBUF_SIZE, INHANDLE);
         FILTER_CHUNK();
         if (INCOUNT != INBUF_SIZE) break;

@@ -20,6 +20,7 @@
 #include "lib/dos/dos.h"
 #include "lib/video/video.h"
 #include "pc/bios.h"
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -56,16 +57,6 @@ struct Ending {
     bool operator==(const Ending&) const = default;
 };
 
-void reset_state() {
-    ANSI_CLEAR();
-    ANSI_SAVEDX = ANSI_SAVEDY = 0;
-    ANSI_FG = ANSI_BG = ANSI_BOLD = ANSI_BLINK = 0;
-    AVATAR_CLEAR();
-    PATTERN_CLEAR();
-    std::memset(AVT_SLOT, AVT_EMPTY, sizeof AVT_SLOT);
-    std::memset(AVT_SCROLL, AVT_EMPTY, sizeof AVT_SCROLL);
-}
-
 bool canaries_intact(const Page& p) {
     for (u32 a = p.start - CANARY; a < p.start; a++)
         if (pc::RAM[a] != MARK) return false;
@@ -81,8 +72,9 @@ Page open_view(const ScreenSetup& s) {
     // The library's switches outlive the machine: back to their values at load.
     VIDEO.OPTIONS = u16(VIDEO.OPTIONS | 8);
     SAVELASTYPOS = 0;
+    pc::host::install();
     pc::init();
-    reset_state();
+    SEQFILTER_RESET();
     OPEN_VIEW_WINDOW();
     if (!s.cursor) VIDEO.OPTIONS = u16(VIDEO.OPTIONS & ~8);
     SAVELASTYPOS = s.lastypos;
@@ -148,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_expected.clear();
     for (std::size_t i = 0; i < size; i++) {
         const u8 c = data[i];
-        const bool idle = AVATAR_ANSI_IDLE();
+        const bool idle = AVATAR_IDLE() && ANSI_IDLE();
         const u8 r = FILTER_BYTE(c);
         if (r != 0 && r != c) std::abort();  // a byte is passed on unchanged or not at all
         if (c == 0 && r != 0) std::abort();

@@ -1,7 +1,6 @@
 // Helpers of the filter's tests: the view window on a fresh virtual PC, bytes through the
 // filter, and the cells of the screen.
 #pragma once
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,21 +11,10 @@
 
 namespace sftest {
 
-// Both interpreters back to their state at load.
-inline void reset_filter_state() {
-    ANSI_CLEAR();
-    ANSI_SAVEDX = ANSI_SAVEDY = 0;
-    ANSI_FG = ANSI_BG = ANSI_BOLD = ANSI_BLINK = 0;
-    AVATAR_CLEAR();
-    PATTERN_CLEAR();
-    std::memset(AVT_SLOT, AVT_EMPTY, sizeof AVT_SLOT);
-    std::memset(AVT_SCROLL, AVT_EMPTY, sizeof AVT_SCROLL);
-}
-
 // A fresh machine with the view window open, as the program sets it up.
 inline void open_view() {
     pc::init();
-    reset_filter_state();
+    SEQFILTER_RESET();
     OPEN_VIEW_WINDOW();
 }
 

@@ -1,0 +1,42 @@
+// ANSI stage: ESC, "[", digits and ";" and a small set of final letters, carried out on the
+// view window. Everything else is handed on as text.
+#pragma once
+#include "pc/types.h"
+
+constexpr u16 ANSI_TEXT_ROOM = 49;
+
+// Sequence state, cleared as a whole by ANSI_CLEAR when a sequence ends.
+struct ANSI_SEQ_REC {
+    u8 INSEQ;  // 1Bh while a sequence is open
+    char TEXT[ANSI_TEXT_ROOM + 1];
+    u16 TEXTPOS;
+    u8 P1, P2, P3, P4;
+    u16 C;  // index of the last parameter present
+};
+extern ANSI_SEQ_REC ANSI_SEQ;
+
+// State that lives on from sequence to sequence.
+extern u8 ANSI_SAVEDX, ANSI_SAVEDY;
+extern u8 ANSI_FG, ANSI_BG;
+extern u8 ANSI_BOLD, ANSI_BLINK;
+extern const u8 ANSI_COLOUR_MAP[8];
+extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
+
+// One byte: the byte to hand on, or 0 when it was consumed (a zero byte always is).
+u8 ANSI_FILTER(u8 c);
+// A run of bytes from text[0] on, at most n: takes the bytes of a sequence, up to and
+// including the byte that ends it, and returns how many it took. The byte after them, when
+// there is one, is handed on, and the stage is then outside any sequence: 0 when text[0] is
+// text, or ends the open sequence as a final that is handed on. A zero byte is taken.
+u16 ANSI_FILTER_RUN(const u8* text, u16 n);
+// How many bytes from text[0] on, at most n, the stage hands on unchanged as it stands: 0
+// inside a sequence. Handing them on changes nothing.
+u16 ANSI_PASSES(const u8* text, u16 n);
+// True outside any sequence.
+bool ANSI_IDLE();
+
+void ANSI_PARSE();
+void ANSI_CLEAR();
+void ANSI_REPLY(u16 context1, u16 context2, const char* text, u16 length);
+// Every global of the stage back to its value at load.
+void ANSI_RESET();
