@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/dos/dos.h"
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
 
@@ -20,6 +21,7 @@ void BM_FilewriteOneByte(benchmark::State& state) {
         return;
     }
     pc::settings().drive_c = dir;
+    pc::host::install();
     pc::init();
     const u16 handle = FILECREATE("OUT.TXT", 0);
     if (!handle) {

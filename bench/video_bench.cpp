@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/video/video.h"
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 
 namespace {
 
 void setup_view_window() {
+    pc::host::install();
     pc::init();
     WININIT();
     WINDOW_(1, 1, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));

@@ -2,9 +2,8 @@
 
 #include <atomic>
 
-#include "pc/host/signals.h"
-#include "pc/irq.h"
 #include "pc/memory.h"
+#include "pc/pic.h"
 
 namespace pc {
 
@@ -18,7 +17,39 @@ volatile int g_count = 0;
 volatile bool g_if = true;
 
 void iret_handler(Regs&) {}
+
+// No host: no events to block.
+class NoEvents : public HostEvents {
+  public:
+    void start() override {}
+    bool block() override { return false; }
+    void restore(bool) override {}
+    void unblock() override {}
+};
+NoEvents g_no_events;
+HostEvents* g_events = &g_no_events;
+
 }  // namespace
+
+void set_host_events(HostEvents* events) {
+    g_events = events ? events : &g_no_events;
+}
+
+void events_start() {
+    g_events->start();
+}
+
+bool events_block() {
+    return g_events->block();
+}
+
+void events_restore(bool was_blocked) {
+    g_events->restore(was_blocked);
+}
+
+void events_unblock() {
+    g_events->unblock();
+}
 
 Far cpu_register(Handler h) {
     int n = g_count;
@@ -45,7 +76,7 @@ Far get_vector(u8 n) {
 
 void set_vector(u8 n, Far a) {
     // No interrupt may see half a vector.
-    host::EventGuard guard;
+    EventGuard guard;
     ww(0, u16(n * 4), a.off);
     ww(0, u16(n * 4 + 2), a.seg);
 }
@@ -59,27 +90,27 @@ void intr(u8 n, Regs& r) {
 }
 
 void hw_interrupt(u8 n, Regs& r) {
-    bool was_blocked = host::events_block();
+    bool was_blocked = events_block();
     bool saved = g_if;
     g_if = false;
     intr(n, r);
     // IRET: the flag as it was; a handler that enabled interrupts has unblocked the
     // events, which stay blocked until our caller restores them.
-    host::events_block();
+    events_block();
     g_if = saved;
-    host::events_restore(was_blocked);
+    events_restore(was_blocked);
 }
 
 void cli() {
-    host::events_block();
+    events_block();
     g_if = false;
 }
 
 void sti() {
-    host::events_block();
+    events_block();
     g_if = true;
     pic_service();
-    host::events_unblock();
+    events_unblock();
 }
 
 bool interrupts_enabled() {
@@ -87,7 +118,7 @@ bool interrupts_enabled() {
 }
 
 void cpu_init() {
-    host::events_block();
+    events_block();
     g_count = 0;
     Far iret = cpu_register(iret_handler);
     for (int n = 0; n < 256; n++) {
@@ -95,7 +126,7 @@ void cpu_init() {
         ww(0, u16(n * 4 + 2), iret.seg);
     }
     g_if = true;
-    host::events_unblock();
+    events_unblock();
 }
 
 }  // namespace pc

@@ -14,8 +14,10 @@ struct Regs {
     u16 ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0;
     u16 flags = 0x0200;
     // Host frame of the interrupted code, for the divide-error handler: the address of the
-    // faulting instruction. A handler that moves ip makes execution resume there.
+    // faulting instruction and its length in bytes (0 when it is not known). A handler that
+    // moves ip makes execution resume there.
     std::uintptr_t ip = 0;
+    u8 ip_len = 0;
 
     u8 al() const { return u8(ax); }
     u8 ah() const { return u8(ax >> 8); }
@@ -56,6 +58,10 @@ void intr(u8 n, Regs& r);
 // Runs the handler at a far address, as a far call or a chained jump would.
 void call_far(Far addr, Regs& r);
 
+// Runs interrupt n as the processor does for a hardware interrupt or a fault: the
+// interrupt flag is clear while the handler runs and comes back afterwards.
+void hw_interrupt(u8 n, Regs& r);
+
 // Processor interrupt flag. While it is clear, hardware interrupts (timer, keyboard) and
 // the Ctrl-C and Ctrl-Break signals that arrive are held and delivered at the next sti().
 // A handler runs with the flag clear; one that calls sti() can be interrupted itself.
@@ -63,12 +69,39 @@ void cli();
 void sti();
 bool interrupts_enabled();
 
-// A safe point of the main program, where it takes up what interrupt context left for it.
-// DOS's own Ctrl-Break handler (1Bh) only notes the break; here DOS raises 23h for it. When
-// DOS's own Ctrl-C handler (23h) asked for the end of the program, the program ends here
-// (pc::shutdown with 128 + the signal number, as a shell reports a signal). The keyboard
-// services and int 28h call it; the DOS kernel may call it at its console functions.
-void check_break();
+// The host's asynchronous events (its timer, Ctrl-C and Ctrl-Break signals), which raise
+// interrupts. They are blocked while the interrupt flag is clear, so that they are held and
+// delivered at the next sti(). The host installs its own at start-up; until then there are
+// none, and blocking them does nothing.
+class HostEvents {
+  public:
+    virtual ~HostEvents() = default;
+    // The events start arriving (irq_init). Only the first call in a process does anything.
+    virtual void start() = 0;
+    // Blocks them; true when they were blocked already.
+    virtual bool block() = 0;
+    // Unblocks them unless was_blocked (the result of the matching block()).
+    virtual void restore(bool was_blocked) = 0;
+    virtual void unblock() = 0;
+};
+void set_host_events(HostEvents* events);  // nullptr: none
+
+void events_start();
+bool events_block();
+void events_restore(bool was_blocked);
+void events_unblock();
+
+// Blocks the events for a scope.
+class EventGuard {
+  public:
+    EventGuard() : was_(events_block()) {}
+    ~EventGuard() { events_restore(was_); }
+    EventGuard(const EventGuard&) = delete;
+    EventGuard& operator=(const EventGuard&) = delete;
+
+  private:
+    bool was_;
+};
 
 // Sets up the vector table: every vector points at a do-nothing IRET handler until the
 // BIOS and DOS install their own. The interrupt flag is set.

@@ -7,7 +7,6 @@
 #include "pc/desqview.h"
 
 #include "pc/bios/video.h"
-#include "pc/hooks.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 

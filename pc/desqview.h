@@ -4,6 +4,13 @@
 #pragma once
 #include "pc/types.h"
 
+namespace pc {
+
+// On or off as the setting says; no shadow buffer handed out yet.
+void desqview_init();
+
+}  // namespace pc
+
 namespace pc::desqview {
 
 bool present();

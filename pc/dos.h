@@ -20,6 +20,10 @@
 
 #include "pc/types.h"
 
+namespace pc {
+struct Regs;
+}  // namespace pc
+
 namespace pc::dos {
 
 // DOS extended error codes.
@@ -74,39 +78,39 @@ struct ConIn {
     bool avail = false;  // ZF clear: a character was taken
     u8 ch = 0;
 };
-ConIn direct_console_input();                        // 06h, DL = FFh
-Res flush_buffers();                                 // 0Dh
-Res select_drive(u8 drive);                          // 0Eh: AL = number of drive letters
-Res current_drive();                                 // 19h: AL = drive, 0 = A
-void set_dta(u8* dta);                               // 1Ah
-u8* get_dta();                                       // 2Fh
-Res desq_presence(u16 cx, u16 dx);                   // 2B01h: AL = FFh when nothing answers
-Res version();                                       // 30h: AL major, AH minor
-Res mkdir(const char* path);                         // 39h
-Res chdir(const char* path);                         // 3Bh
-Res create(const char* path, u16 attr);              // 3Ch: AX handle
-Res open(const char* path, u8 mode);                 // 3Dh: AX handle
-Res close(u16 handle);                               // 3Eh
-Res read(u16 handle, void* buf, u16 count);          // 3Fh: AX bytes read
-Res write(u16 handle, const void* buf, u16 count);   // 40h: AX bytes written
-Res unlink(const char* path);                        // 41h
-Res seek(u16 handle, u8 origin, u16 hi, u16 lo);     // 42h: DX:AX new position
-Res ioctl_is_remote(u8 drive);                       // 4409h, BL = drive (0 default, 1 = A)
-Res dup(u16 handle);                                 // 45h: AX new handle
-Res getcwd(u8 drive, char* buf);                     // 47h: DL drive (0 default), 64 bytes
-Res alloc(u16 paras);                                // 48h: AX segment; BX largest on failure
-Res free(u16 seg);                                   // 49h
-Res resize(u16 seg, u16 paras);                      // 4Ah: BX largest on failure
-Res find_first(const char* pattern, u16 attr);       // 4Eh: fills the DTA
-Res find_next();                                     // 4Fh
-Res rename(const char* from, const char* to);        // 56h
-Res get_strategy();                                  // 5800h: AX strategy
-Res set_strategy(u16 strategy);                      // 5801h: 0 first, 1 best, 2 last fit
-Res ext_error();                                     // 59h: AX code, BH class, BL action, CH locus
-Res create_temp(char* path, u16 attr);               // 5Ah: name written after path; AX handle
-void set_vector(u8 n, Far addr);                     // 25h
-Far get_vector(u8 n);                                // 35h
-[[noreturn]] void terminate(u8 code);                // 4Ch: through pc::shutdown
+ConIn direct_console_input();                       // 06h, DL = FFh
+Res flush_buffers();                                // 0Dh
+Res select_drive(u8 drive);                         // 0Eh: AL = number of drive letters
+Res current_drive();                                // 19h: AL = drive, 0 = A
+void set_dta(u8* dta);                              // 1Ah
+u8* get_dta();                                      // 2Fh
+Res desq_presence(u16 cx, u16 dx);                  // 2B01h: AL = FFh when nothing answers
+Res version();                                      // 30h: AL major, AH minor
+Res mkdir(const char* path);                        // 39h
+Res chdir(const char* path);                        // 3Bh
+Res create(const char* path, u16 attr);             // 3Ch: AX handle
+Res open(const char* path, u8 mode);                // 3Dh: AX handle
+Res close(u16 handle);                              // 3Eh
+Res read(u16 handle, void* buf, u16 count);         // 3Fh: AX bytes read
+Res write(u16 handle, const void* buf, u16 count);  // 40h: AX bytes written
+Res unlink(const char* path);                       // 41h
+Res seek(u16 handle, u8 origin, u16 hi, u16 lo);    // 42h: DX:AX new position
+Res ioctl_is_remote(u8 drive);                      // 4409h, BL = drive (0 default, 1 = A)
+Res dup(u16 handle);                                // 45h: AX new handle
+Res getcwd(u8 drive, char* buf);                    // 47h: DL drive (0 default), 64 bytes
+Res alloc(u16 paras);                               // 48h: AX segment; BX largest on failure
+Res free(u16 seg);                                  // 49h
+Res resize(u16 seg, u16 paras);                     // 4Ah: BX largest on failure
+Res find_first(const char* pattern, u16 attr);      // 4Eh: fills the DTA
+Res find_next();                                    // 4Fh
+Res rename(const char* from, const char* to);       // 56h
+Res get_strategy();                                 // 5800h: AX strategy
+Res set_strategy(u16 strategy);                     // 5801h: 0 first, 1 best, 2 last fit
+Res ext_error();                                    // 59h: AX code, BH class, BL action, CH locus
+Res create_temp(char* path, u16 attr);              // 5Ah: name written after path; AX handle
+void set_vector(u8 n, Far addr);                    // 25h
+Far get_vector(u8 n);                               // 35h
+[[noreturn]] void terminate(u8 code);               // 4Ch: through pc::shutdown
 
 // Critical errors. The kernel raises int 24h for device errors with the registers DOS
 // passes (AH: bit 0 write, bits 1-2 area, bit 7 clear for a disk and set for a character
@@ -115,6 +119,10 @@ Far get_vector(u8 n);                                // 35h
 // runs, so that 59h tells the handler; a failed call reports it.
 enum class CritAnswer : u8 { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
 CritAnswer critical_error(bool write, u8 drive, u8 code, bool device = false);
+// DOS's own handler on 24h: names the error on standard error and asks Abort, Retry,
+// Ignore, Fail on the keyboard. Ctrl-C, Ctrl-Break and the end of input answer Fail (Abort
+// when Fail is not offered).
+void int24(Regs& r);
 // For tests: the next file operation meets a device error with this critical code
 // (raised by the kernel through critical_error).
 void inject_device_error(u8 code);

@@ -1,32 +1,33 @@
 // Host signals as interrupts. Everything here may run inside a signal handler: it touches
 // only flags, the keyboard buffer and the vectors' handlers (which, for the BIOS's and
 // DOS's defaults and the library's, only set flags and counters), never the heap or stdio.
-#include <signal.h>
+#include "pc/events.h"
+
+#include <csignal>
 
 #include "pc/bios.h"
 #include "pc/dos.h"
-#include "pc/host/signals.h"
-#include "pc/irq.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/pic.h"
 
 namespace pc {
 
 namespace {
 
 // Set by DOS's own 23h handler (carry set on return): the signal whose break ends the run.
-volatile sig_atomic_t g_abort_sig = 0;
+volatile std::sig_atomic_t g_abort_sig = 0;
 // Set by DOS's own 1Bh handler: a Ctrl-Break for DOS to act on at the next safe point.
-volatile sig_atomic_t g_break_pending = 0;
+volatile std::sig_atomic_t g_break_pending = 0;
 // The signal behind the latest break (SIGINT for one from the keyboard itself).
-volatile sig_atomic_t g_break_sig = SIGINT;
-volatile sig_atomic_t g_stopping = 0;
-volatile sig_atomic_t g_stops = 0;
+volatile std::sig_atomic_t g_break_sig = SIGINT;
+volatile std::sig_atomic_t g_stopping = 0;
+volatile std::sig_atomic_t g_stops = 0;
 
 // A second break while the end of the program is still waiting for a safe point: the
 // program is not reaching one, so it ends now.
 void abort_if_stuck() {
-    if (g_abort_sig && !g_stopping) host::emergency_exit(128 + g_abort_sig);
+    if (g_abort_sig && !g_stopping) abort_now(u8(128 + g_abort_sig));
 }
 
 // Raises 23h; a handler that answers with carry set asks DOS to end the program.
@@ -77,7 +78,7 @@ void on_break_signal(int sig) {
     // What the BIOS does for Ctrl-Break: buffer emptied, key 0000h, break bit, int 1Bh.
     ww(BDA_SEG, bios::bda::KBD_HEAD, rw(BDA_SEG, bios::bda::KBD_TAIL));
     bios::kbd_push(0x0000);
-    wb(BDA_SEG, 0x71, u8(rb(BDA_SEG, 0x71) | 0x80));
+    wb(BDA_SEG, bios::bda::BREAK_FLAG, u8(rb(BDA_SEG, bios::bda::BREAK_FLAG) | 0x80));
     Regs r;
     hw_interrupt(0x1B, r);
 }

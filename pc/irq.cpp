@@ -1,12 +1,15 @@
-// The interrupt side of the machine at power-on: host signals, the 8259 and 8253, and the
+// The interrupt side of the machine at power-on: host events, the 8259 and 8253, and the
 // default handlers of the BIOS and DOS on the vectors that programs hook.
 #include "pc/irq.h"
 
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/devices.h"
-#include "pc/hooks.h"
-#include "pc/host/signals.h"
+#include "pc/dos.h"
+#include "pc/events.h"
 #include "pc/memory.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
 
 namespace pc {
 
@@ -23,7 +26,7 @@ void bios_int08(Regs& r) {
     u32 t = rd(BDA_SEG, bios::bda::TIMER_COUNT) + 1;
     if (t >= TICKS_PER_DAY) {
         t = 0;
-        wb(BDA_SEG, 0x70, 1);  // midnight passed
+        wb(BDA_SEG, bios::bda::MIDNIGHT, 1);
     }
     wd(BDA_SEG, bios::bda::TIMER_COUNT, t);
     intr(0x1C, r);
@@ -43,22 +46,22 @@ void dos_int2f(Regs&) {}
 }  // namespace
 
 void irq_init() {
-    host::signals_install();
+    events_start();
     events_reset();
     pic_init();
     pit_init();
     // The count since midnight, as the BIOS takes it from the clock at power-on.
     wd(BDA_SEG, bios::bda::TIMER_COUNT,
-       u32(std::uint64_t(host::seconds_since_midnight()) * 1193182 / 65536));
-    wb(BDA_SEG, 0x70, 0);
+       u32(std::uint64_t(host_clock().seconds_since_midnight()) * 1193182 / 65536));
+    wb(BDA_SEG, bios::bda::MIDNIGHT, 0);
 
     set_vector(0x00, cpu_register(bios_int00));
     set_vector(0x08, cpu_register(bios_int08));
-    set_vector(0x09, cpu_register(bios_int09));
+    set_vector(0x09, cpu_register(bios::int09));
     set_vector(0x1B, cpu_register(dos_int1b));
     set_vector(0x1C, cpu_register(bios_int1c));
     set_vector(0x23, cpu_register(dos_int23));
-    set_vector(0x24, cpu_register(dos_int24));
+    set_vector(0x24, cpu_register(dos::int24));
     set_vector(0x28, cpu_register(dos_int28));
     set_vector(0x2F, cpu_register(dos_int2f));
 }

@@ -1,20 +1,22 @@
 #include "pc/machine.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "pc/bios.h"
 #include "pc/cpu.h"
+#include "pc/desqview.h"
 #include "pc/devices.h"
 #include "pc/dos.h"
-#include "pc/hooks.h"
+#include "pc/irq.h"
 #include "pc/memory.h"
+#include "pc/xms.h"
 
 namespace pc {
 
 namespace {
 u16 g_psp = 0;
 ExitHook g_exit_hook = nullptr;
-bool g_attached = false;
+Session* g_session = nullptr;
 }  // namespace
 
 void init() {
@@ -30,28 +32,34 @@ void init() {
     g_psp = 0;
 }
 
-void boot(int argc, char** argv) {
-    init();
-    g_psp = host::build_psp(argc, argv);
-    host::display_attach();
-    host::input_attach();
-    g_attached = true;
+u16 psp_segment() {
+    return g_psp;
+}
+void set_psp_segment(u16 seg) {
+    g_psp = seg;
 }
 
-u16 psp_segment() { return g_psp; }
-void set_psp_segment(u16 seg) { g_psp = seg; }
+void set_session(Session* session) {
+    g_session = session;
+}
 
-void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
+void set_exit_hook(ExitHook hook) {
+    g_exit_hook = hook;
+}
 
 void shutdown(u8 code) {
     dos::dos_shutdown();
-    if (g_attached) {
-        host::input_detach();
-        host::display_detach();
-        g_attached = false;
+    if (Session* s = g_session) {
+        g_session = nullptr;
+        s->detach();
     }
     if (g_exit_hook) g_exit_hook(code);
-    _exit(code);
+    std::_Exit(code);
+}
+
+void abort_now(u8 code) {
+    if (g_session) g_session->restore_now();
+    std::_Exit(code);
 }
 
 }  // namespace pc

@@ -4,9 +4,10 @@
 // Every change of its state happens with the host events blocked (in the main program
 // through an EventGuard, in a signal handler through the handler's own mask), so the
 // state needs no lock.
+#include "pc/pic.h"
+
+#include "pc/cpu.h"
 #include "pc/devices.h"
-#include "pc/host/signals.h"
-#include "pc/irq.h"
 
 namespace pc {
 
@@ -34,7 +35,7 @@ u8 port_in(u16 port) {
 }
 
 void port_out(u16 port, u8 v) {
-    host::EventGuard guard;
+    EventGuard guard;
     if (port == 0x21) {
         g_imr = v;
     } else if ((v & 0x18) == 0x08) {  // OCW3
@@ -57,7 +58,7 @@ void port_out(u16 port, u8 v) {
 }  // namespace
 
 void pic_init() {
-    host::EventGuard guard;
+    EventGuard guard;
     // As the BIOS leaves it: timer, keyboard, cascade and diskette lines open.
     g_imr = 0xB8;
     g_irr = 0;
@@ -68,13 +69,13 @@ void pic_init() {
 }
 
 void pic_request(int irq) {
-    host::EventGuard guard;
+    EventGuard guard;
     g_irr = u8(g_irr | (1 << irq));
     pic_service();
 }
 
 void pic_service() {
-    host::EventGuard guard;
+    EventGuard guard;
     while (interrupts_enabled()) {
         int line = next_line();
         if (line < 0) break;

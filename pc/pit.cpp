@@ -1,9 +1,10 @@
 // The 8253 interval timer, channel 0: control word at port 43h, divisor at port 40h, low
 // byte then high byte. Its output is IRQ 0 at 1193182 Hz / divisor (a divisor of 0 counts
-// 65536): the host timer sends a SIGALRM at that period. Channels 1 and 2 are not wired.
+// 65536): the host's timer raises it at that period. Channels 1 and 2 are not wired.
+#include "pc/pit.h"
+
+#include "pc/clock.h"
 #include "pc/devices.h"
-#include "pc/host/signals.h"
-#include "pc/irq.h"
 
 namespace pc {
 
@@ -23,12 +24,12 @@ bool g_read_high = false;
 
 void program(u32 divisor) {
     g_divisor = divisor ? divisor : 65536;
-    g_start_us = host::monotonic_us();
-    host::timer_period(u32((std::uint64_t(g_divisor) * 1000000 + PIT_HZ / 2) / PIT_HZ));
+    g_start_us = host_clock().monotonic_us();
+    host_clock().timer_period(u32((std::uint64_t(g_divisor) * 1000000 + PIT_HZ / 2) / PIT_HZ));
 }
 
 u16 current_count() {
-    std::uint64_t ticks = (host::monotonic_us() - g_start_us) * PIT_HZ / 1000000;
+    std::uint64_t ticks = (host_clock().monotonic_us() - g_start_us) * PIT_HZ / 1000000;
     return u16(g_divisor - ticks % g_divisor);
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pc/cpu.h"
-#include "pc/hooks.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 

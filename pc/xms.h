@@ -19,6 +19,14 @@
 #pragma once
 #include "pc/types.h"
 
+namespace pc {
+
+// Installs the driver behind int 2Fh 4300h/4310h (none when the setting is 0), passing
+// every other multiplex call on to the vector it found.
+void xms_init();
+
+}  // namespace pc
+
 namespace pc::xms {
 
 constexpr u16 VERSION = 0x0200;

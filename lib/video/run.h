@@ -10,7 +10,7 @@
 #endif
 
 #include "lib/video/video.h"
-#include "pc/host/display.h"
+#include "pc/bios/sink.h"
 #include "pc/memory.h"
 
 namespace vid {
@@ -145,7 +145,7 @@ inline bool plain(u8 c) {
     if (k.cursor) {
         const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
         std::memcpy(k.cursor, &word, 2);
-        pc::host::display_poll(i);
+        pc::bios::video_touched(i);
     }
     return i;
 }

@@ -6,22 +6,18 @@
 // empty buffer takes the next key press from standard input, which reaches the buffer the
 // way a real one does, through IRQ 1 and the int 09h chain. Once input has ended for
 // good, every request with an empty buffer is answered as a Ctrl-Break.
-#include "pc/host/keyboard.h"
-
 #include "pc/bios.h"
+#include "pc/clock.h"
 #include "pc/devices.h"
 #include "pc/dos.h"
-#include "pc/host/display.h"
-#include "pc/host/signals.h"
-#include "pc/irq.h"
+#include "pc/events.h"
 #include "pc/memory.h"
+#include "pc/pic.h"
 
 namespace pc::bios {
 
 namespace {
 
-constexpr u16 BUF_START = 0x80;  // data area words: offsets of the buffer's start and end
-constexpr u16 BUF_END = 0x82;
 constexpr u16 BUF_FIRST = bda::KBD_BUF;
 constexpr u16 BUF_LIMIT = bda::KBD_BUF + 32;
 
@@ -38,9 +34,12 @@ u16 tail() {
 }
 
 u16 advance(u16 p) {
-    u16 start = rw(BDA_SEG, BUF_START), end = rw(BDA_SEG, BUF_END);
+    u16 start = rw(BDA_SEG, bda::KBD_BUF_START), end = rw(BDA_SEG, bda::KBD_BUF_END);
     // A program may have moved the buffer; keep it sane.
-    if (start < BUF_FIRST || end > BUF_LIMIT || start + 4 > end) start = BUF_FIRST, end = BUF_LIMIT;
+    if (start < BUF_FIRST || end > BUF_LIMIT || start + 4 > end) {
+        start = BUF_FIRST;
+        end = BUF_LIMIT;
+    }
     p = u16(p + 2);
     return p >= end ? start : p;
 }
@@ -77,21 +76,30 @@ class InterruptsOn {
     bool was_;
 };
 
+// No host: input has ended.
+class NoKeys : public KeySource {
+  public:
+    KeyPoll next_key(bool, u16&) override { return KeyPoll::Ended; }
+    void reset() override {}
+};
+NoKeys g_no_keys;
+KeySource* g_keys = &g_no_keys;
+
 enum class Fetch { Key, None, Ended };
 
 // One request with an empty buffer: a key press from the host, or at the end of input a
 // Ctrl-Break (when break_at_end).
 Fetch fetch(bool wait, bool break_at_end) {
     u16 code = 0;
-    switch (host::next_key(wait, code)) {
-        case host::KeyPoll::Key:
+    switch (g_keys->next_key(wait, code)) {
+        case KeyPoll::Key:
             kbd_press(code);
             return Fetch::Key;
-        case host::KeyPoll::Ended:
+        case KeyPoll::Ended:
             if (!break_at_end) return Fetch::Ended;
             kbd_press_break();
             return Fetch::Key;
-        case host::KeyPoll::None:
+        case KeyPoll::None:
             return Fetch::None;
     }
     return Fetch::None;
@@ -103,14 +111,14 @@ int wait_key(bool break_at_end) {
     for (;;) {
         check_break();
         {
-            host::EventGuard guard;
+            EventGuard guard;
             u16 code;
             if (buffer_front(code, true)) return code;
             if (stuck()) return break_at_end ? 0 : -1;
         }
         if (!flushed) {
             dos::flush_all();
-            host::display_flush();
+            video_flush();
             flushed = true;
         }
         if (fetch(true, break_at_end) == Fetch::Ended) return -1;
@@ -120,7 +128,7 @@ int wait_key(bool break_at_end) {
 }  // namespace
 
 bool kbd_push(u16 code) {
-    host::EventGuard guard;
+    EventGuard guard;
     u16 t = tail(), next = advance(t);
     if (next == head()) return false;  // full: the BIOS would beep
     ww(BDA_SEG, t, code);
@@ -129,13 +137,13 @@ bool kbd_push(u16 code) {
 }
 
 void kbd_press(u16 code) {
-    host::EventGuard guard;
+    EventGuard guard;
     g_controller = code;
     pic_request(1);
 }
 
 void kbd_press_break() {
-    host::EventGuard guard;
+    EventGuard guard;
     g_controller = BREAK;
     pic_request(1);
 }
@@ -153,7 +161,7 @@ Key peek_key() {
     check_break();
     for (int round = 0; round < 2; round++) {
         {
-            host::EventGuard guard;
+            EventGuard guard;
             u16 code;
             if (buffer_front(code, false)) return Key{true, code};
             if (stuck()) return Key{};
@@ -163,8 +171,8 @@ Key peek_key() {
     // Nothing waiting: the program is polling. Show what it has written and give the
     // CPU away for a moment, so that a poll loop does not spin a core.
     dos::flush_all();
-    host::display_flush();
-    host::nap();
+    video_flush();
+    host_clock().nap();
     return Key{};
 }
 
@@ -174,55 +182,55 @@ void idle() {
 }
 
 void keyboard_init() {
-    host::EventGuard guard;
-    ww(BDA_SEG, BUF_START, BUF_FIRST);
-    ww(BDA_SEG, BUF_END, BUF_LIMIT);
+    EventGuard guard;
+    ww(BDA_SEG, bda::KBD_BUF_START, BUF_FIRST);
+    ww(BDA_SEG, bda::KBD_BUF_END, BUF_LIMIT);
     ww(BDA_SEG, bda::KBD_HEAD, BUF_FIRST);
     ww(BDA_SEG, bda::KBD_TAIL, BUF_FIRST);
     wb(BDA_SEG, bda::KBD_FLAGS, 0);
-    wb(BDA_SEG, 0x71, 0);
+    wb(BDA_SEG, bda::BREAK_FLAG, 0);
     g_controller = NOTHING;
-    host::keyboard_reset();
-    set_vector(0x16, cpu_register(bios_int16));
+    g_keys->reset();
+    set_vector(0x16, cpu_register(int16));
 }
 
-}  // namespace pc::bios
+void set_key_source(KeySource* source) {
+    g_keys = source ? source : &g_no_keys;
+}
 
-namespace pc {
-
-void bios_int09(Regs& r) {
-    int key = bios::g_controller;
-    bios::g_controller = bios::NOTHING;
-    if (key == bios::BREAK) {
-        ww(BDA_SEG, bios::bda::KBD_HEAD, rw(BDA_SEG, bios::bda::KBD_TAIL));
-        bios::kbd_push(0x0000);
-        wb(BDA_SEG, 0x71, u8(rb(BDA_SEG, 0x71) | 0x80));
+void int09(Regs& r) {
+    int key = g_controller;
+    g_controller = NOTHING;
+    if (key == BREAK) {
+        ww(BDA_SEG, bda::KBD_HEAD, rw(BDA_SEG, bda::KBD_TAIL));
+        kbd_push(0x0000);
+        wb(BDA_SEG, bda::BREAK_FLAG, u8(rb(BDA_SEG, bda::BREAK_FLAG) | 0x80));
         intr(0x1B, r);
-    } else if (key != bios::NOTHING) {
-        bios::kbd_push(u16(key));
+    } else if (key != NOTHING) {
+        kbd_push(u16(key));
     }
     outb(0x20, 0x20);
 }
 
-void bios_int16(Regs& r) {
+void int16(Regs& r) {
     switch (r.ah()) {
         case 0x00:
         case 0x10:
-            r.ax = bios::read_key();
+            r.ax = read_key();
             break;
         case 0x01:
         case 0x11: {
-            bios::Key k = bios::peek_key();
+            Key k = peek_key();
             r.set_zf(!k.avail);
             if (k.avail) r.ax = k.code;
             break;
         }
         case 0x02:
-            r.set_al(rb(BDA_SEG, bios::bda::KBD_FLAGS));
+            r.set_al(rb(BDA_SEG, bda::KBD_FLAGS));
             break;
         default:
             break;
     }
 }
 
-}  // namespace pc
+}  // namespace pc::bios

@@ -6,7 +6,6 @@
 #include "pc/bios.h"
 #include "pc/desqview.h"
 #include "pc/devices.h"
-#include "pc/host/display.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 
@@ -153,14 +152,14 @@ Cursor get_cursor(u8 page) {
 
 void set_cursor_shape(u8 start, u8 end) {
     ww(BDA_SEG, bda::CURSOR_SHAPE, u16(end | (start << 8)));
-    host::display_poll();
+    video_touched();
 }
 
 void set_page(u8 page) {
     if (page > 7) return;
     wb(BDA_SEG, bda::ACTIVE_PAGE, page);
     ww(BDA_SEG, bda::PAGE_START, u16(page * rw(BDA_SEG, bda::PAGE_LEN)));
-    host::display_poll();
+    video_touched();
 }
 
 void teletype(u8 ch, u8 page) {
@@ -183,7 +182,7 @@ void teletype(u8 ch, u8 page) {
     };
     switch (ch) {
         case 0x07:
-            host::display_bell();
+            video_bell();
             break;
         case 0x08:
             if (col > 0) col--;
@@ -237,7 +236,7 @@ void load_font(u8 al, u8 bl) {
     wb(BDA_SEG, bda::ROWS_MINUS1, u8(rows - 1));
     ww(BDA_SEG, bda::CHAR_HEIGHT, height);
     ww(BDA_SEG, bda::PAGE_LEN, page_length(rows, cols_now()));
-    host::display_poll();
+    video_touched();
 }
 
 void select_scanlines(u8 al) {

@@ -2,16 +2,11 @@
 // where the shown screen lies, the int 10h register shim, and the few services beyond
 // pc/bios.h.
 #pragma once
+#include "pc/bios.h"
 #include "pc/cpu.h"
 #include "pc/types.h"
 
 namespace pc::bios {
-
-// Data area bytes kept by the VGA part of the BIOS.
-namespace bda {
-constexpr u16 EQUIPMENT = 0x10;  // word; bits 4-5: 10b colour 80 columns, 11b monochrome
-constexpr u16 VGA_FLAGS = 0x89;  // bit 4: 400 lines, bit 7: 200 lines, neither: 350
-}  // namespace bda
 
 // The screen the user sees: the active page, or the DESQview shadow buffer while a
 // program uses it. Geometry is read from the data area the way the library reads it:

@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "pc/dos/hostfs.h"
 #include "pc/dos/internal.h"
-#include "pc/host/hostfile.h"
 
 namespace pc::dos::k {
 
@@ -16,7 +16,7 @@ std::map<std::pair<std::uint64_t, std::uint64_t>, u8> g_record;  // device, inod
 
 void set_extra_attr(const std::string& host, u8 bits) {
     bits &= ATTR_EXTRA;
-    if (host::set_dos_attr(host, bits) == 0) return;
+    if (hostfs().set_dos_attr(host, bits) == 0) return;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return;
     g_record[{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}] = bits;
@@ -26,7 +26,7 @@ u8 extra_attr(const std::string& host, const struct stat& st) {
     auto it = g_record.find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
     if (it != g_record.end()) return it->second;
     u8 bits = 0;
-    if (host::get_dos_attr(host, bits) != 0) return 0;
+    if (hostfs().get_dos_attr(host, bits) != 0) return 0;
     return bits & ATTR_EXTRA;
 }
 

@@ -5,7 +5,6 @@
 #include "pc/bios.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
-#include "pc/irq.h"
 
 namespace pc::dos {
 
@@ -20,10 +19,6 @@ CritAnswer critical_error(bool write, u8 drive, u8 code, bool device) {
     u8 answer = r.al();
     return answer <= 3 ? CritAnswer(answer) : CritAnswer::Fail;
 }
-
-}  // namespace pc::dos
-
-namespace pc {
 
 namespace {
 
@@ -43,7 +38,7 @@ void say(const char* s) {
 // DOS's own: "Not ready reading drive A", then the question, answered from the keyboard.
 // Keys other than the offered letters are ignored; Ctrl-C, Ctrl-Break and the end of
 // input answer Fail (Abort when Fail is not offered): the prompt never waits for ever.
-void dos_int24(Regs& r) {
+void int24(Regs& r) {
     u8 ah = r.ah();
     char line[80] = "\r\n";
     std::strcat(line, DEVICE_ERRORS[r.di & 0x0F]);
@@ -95,4 +90,4 @@ void dos_int24(Regs& r) {
     r.set_al(answer);
 }
 
-}  // namespace pc
+}  // namespace pc::dos

@@ -7,18 +7,18 @@
 // and is tried again; a write that finds no room reports what it could not hand over, and
 // the file's close fails. Console handles (a terminal the display shows, CON) write through
 // the BIOS at once; NUL and the predefined AUX and PRN are null devices, the other device
-// names hardware that is never ready. The host side goes through pc/host/hostfile.h.
-#include <fcntl.h>
+// names hardware that is never ready. The host side goes through pc/dos/hostfs.h.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "pc/con.h"
+#include "pc/dos/con.h"
+#include "pc/dos/hostfs.h"
 #include "pc/dos/internal.h"
-#include "pc/host/hostfile.h"
 
 namespace pc::dos {
 
@@ -50,7 +50,7 @@ struct OpenFile {
     bool predefined = false;  // handles 0..4 as the process started with them
     u8 drive = DRIVE_C;
     Err lost = Err::None;  // bytes handed over were not written: kept for the close
-    host::HostFile hf;
+    HostFile hf;
     WriteBuffer wb;  // bytes waiting to be written at the host position, in order
 };
 
@@ -70,11 +70,11 @@ u8 index_of(const OpenFile& f) {
     return u8(&f - g_files);
 }
 
-Kind kind_of(const host::HostFile& hf) {
+Kind kind_of(const HostFile& hf) {
     switch (hf.kind) {
-        case host::Obj::Regular:
+        case Obj::Regular:
             return Kind::Disk;
-        case host::Obj::Terminal:
+        case Obj::Terminal:
             return con::attached(hf.fd) ? Kind::Console : Kind::Stream;
         default:
             return Kind::Stream;
@@ -83,7 +83,7 @@ Kind kind_of(const host::HostFile& hf) {
 
 void probe(OpenFile& f, u16 h) {
     // A descriptor the host gave the process closed reads and writes nothing.
-    f.kind = host::hf_adopt(f.hf, h) ? kind_of(f.hf) : Kind::Null;
+    f.kind = hostfs().adopt(f.hf, h) ? kind_of(f.hf) : Kind::Null;
 }
 
 int free_handle() {
@@ -106,7 +106,7 @@ bool disk_full(int e) {
 Io host_write(OpenFile& f, const u8* p, u32 n) {
     Io r;
     while (r.done < n) {
-        host::Io io = host::hf_write(f.hf, p + r.done, n - r.done);
+        HostIo io = hostfs().write(f.hf, p + r.done, n - r.done);
         r.done += io.done;
         if (io.err == 0) break;
         if (io.stopped) {
@@ -148,7 +148,7 @@ void flush_every_file() {
         if (f.refs && f.wb.len) (void)flush(f);
 }
 
-Result<u16> install(Kind kind, const host::HostFile& hf, bool can_read, bool can_write, u8 drive) {
+Result<u16> install(Kind kind, const HostFile& hf, bool can_read, bool can_write, u8 drive) {
     int h = free_handle();
     u8 slot = 0;
     while (g_files[slot].refs) slot++;  // there is always one when a handle is free
@@ -168,15 +168,15 @@ Result<u16> install(Kind kind, const host::HostFile& hf, bool can_read, bool can
 
 Result<u16> open_device(Device d, bool can_read, bool can_write, u8 drive) {
     Kind k = d == Device::Nul ? Kind::Null : d == Device::Con ? Kind::Console : Kind::Absent;
-    return install(k, host::HostFile{}, can_read, can_write, drive);
+    return install(k, HostFile{}, can_read, can_write, drive);
 }
 
 // Opens a host object that resolution found, the kernel's own checks passed.
-Result<u16> open_host(const std::string& path, const host::OpenHow& how, u8 drive) {
-    host::HostFile hf;
-    if (int e = host::hf_open(hf, path, how); e != 0) return from_errno(e);
-    if (hf.kind == host::Obj::Directory) {
-        host::hf_close(hf);
+Result<u16> open_host(const std::string& path, const OpenHow& how, u8 drive) {
+    HostFile hf;
+    if (int e = hostfs().open(hf, path, how); e != 0) return from_errno(e);
+    if (hf.kind == Obj::Directory) {
+        hostfs().close(hf);
         return Err::AccessDenied;
     }
     return install(kind_of(hf), hf, how.read, how.write, drive);
@@ -198,7 +198,7 @@ Result<u16> do_open(const char* path, u8 mode) {
     if (S_ISDIR(f.st.st_mode)) return Err::AccessDenied;
     // Read-only is the kernel's own rule: root may not write such a file either.
     if (access != 0 && read_only(f.st)) return Err::AccessDenied;
-    host::OpenHow how;
+    OpenHow how;
     how.read = access != 1;
     how.write = access != 0;
     return open_host(f.host, how, f.drive);
@@ -212,7 +212,7 @@ Result<u16> do_create(const char* path, u16 attr) {
     const Resolved& f = r.value;
     if (f.device != Device::None) return open_device(f.device, true, true, f.drive);
     if (f.name.empty()) return Err::AccessDenied;
-    host::OpenHow how;
+    OpenHow how;
     how.read = how.write = true;
     if (f.exists) {
         if (S_ISDIR(f.st.st_mode) || read_only(f.st)) return Err::AccessDenied;
@@ -244,7 +244,7 @@ Result<u16> do_create_temp(char* path, u16 attr) {
     if (!r.ok()) return r.err;
     if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return Err::PathNotFound;
     static const char HEX[] = "0123456789ABCDEF";
-    host::OpenHow how;
+    OpenHow how;
     how.read = how.write = how.create = how.exclusive = true;
     how.mode = (attr & 1) ? 0444 : 0666;
     for (int attempt = 0; attempt < 4096; attempt++) {
@@ -253,8 +253,8 @@ Result<u16> do_create_temp(char* path, u16 attr) {
         for (int i = 0; i < 8; i++) name[i] = HEX[(x >> (28 - 4 * i)) & 15];
         name[8] = 0;
         std::string host = r.value.host + (r.value.host == "/" ? "" : "/") + name;
-        host::HostFile hf;
-        int e = host::hf_open(hf, host, how);
+        HostFile hf;
+        int e = hostfs().open(hf, host, how);
         if (e == EEXIST) continue;
         if (e != 0) return from_errno(e);
         char* out = path + len;
@@ -278,7 +278,7 @@ Err do_close(u16 h) {
         u8 i = index_of(*f);
         if (g_last_stream == i) g_last_stream = FREE;
         f->wb.len = 0;  // what the host never took is gone with the file
-        int ce = host::hf_close(f->hf);
+        int ce = hostfs().close(f->hf);
         if (ce != 0 && e == Err::None) e = disk_full(ce) ? Err::WriteFault : from_errno(ce);
     }
     return e;
@@ -309,7 +309,7 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
     }
     u32 done = 0;
     while (done < n) {
-        host::Io io = host::hf_read(f->hf, p + done, n - done);
+        HostIo io = hostfs().read(f->hf, p + done, n - done);
         done += io.done;
         if (io.err == 0 || io.stopped || done) break;
         if (io.err == EIO) {
@@ -354,7 +354,7 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
         // A 0-byte write cuts a file at its position; devices ignore it.
         if (f->kind != Kind::Disk) return u16(0);
         if (Err e = held(*f, flush(*f)); e != Err::None) return e;
-        if (int e = host::hf_truncate_here(f->hf); e != 0) return from_errno(e);
+        if (int e = hostfs().truncate_here(f->hf); e != 0) return from_errno(e);
         return u16(0);
     }
     g_lane = WriteLane{h, &f->wb};
@@ -393,12 +393,12 @@ Result<u32> do_seek(u16 h, u8 origin, u16 hi, u16 lo) {
     u32 raw = (u32(hi) << 16) | lo;
     long long target = origin == 0 ? (long long)raw : (long long)i32(raw);
     if (origin != 0) {
-        off_t base = host::hf_seek(f->hf, 0, origin == 1 ? SEEK_CUR : SEEK_END);
+        std::int64_t base = hostfs().seek(f->hf, 0, origin == 1 ? SEEK_CUR : SEEK_END);
         if (base < 0) return from_errno(errno);
         target += base;
     }
     if (target < 0) return Err::SeekError;
-    if (host::hf_seek(f->hf, off_t(target), SEEK_SET) < 0) return from_errno(errno);
+    if (hostfs().seek(f->hf, target, SEEK_SET) < 0) return from_errno(errno);
     return u32(target);
 }
 
@@ -425,7 +425,7 @@ void files_reset() {
         f.predefined = true;
         f.drive = DRIVE_C;
         f.lost = Err::None;
-        f.hf = host::HostFile{};
+        f.hf = HostFile{};
         f.wb.len = 0;
         g_handles[i] = i;
     }
@@ -494,7 +494,7 @@ bool same_file(u16 a, u16 b) {
     if (!fa || !fb) return false;
     if (fa->kind == Kind::Unprobed) probe(*fa, a);
     if (fb->kind == Kind::Unprobed) probe(*fb, b);
-    return host::hf_same(fa->hf, fb->hf);
+    return same_object(fa->hf, fb->hf);
 }
 
 }  // namespace pc::dos

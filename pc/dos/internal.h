@@ -59,6 +59,8 @@ constexpr size_t MAX_NAME = 127;
 
 bool drive_exists(u8 drive);
 u8 current_drive_number();
+// The host directory a host drive is rooted at (empty for the others).
+std::string drive_root(u8 drive);
 
 // The devices DOS names in every folder, with any extension.
 enum class Device : u8 {

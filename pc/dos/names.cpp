@@ -340,6 +340,11 @@ Result<Resolved> resolve(const char* name, bool write) {
     return p;
 }
 
+std::string drive_root(u8 drive) {
+    const Drive* d = drive_state(drive);
+    return d ? d->root : std::string();
+}
+
 void drives_reset() {
     std::string start = pc::settings().drive_c;
     if (start.empty()) {

@@ -1,6 +1,6 @@
-// The host display. It draws from the main thread only: display_poll() is called from the
-// BIOS paths that run often and costs a counter test on most calls; every 64th call it
-// reads a coarse clock and draws a frame when one is due (at most about 60 a second).
+// The host display. It draws from the main thread only: as the BIOS's display sink it hears
+// of every 64th change of the screen, reads a coarse clock then and draws a frame when one
+// is due (at most about 60 a second).
 // Drawing compares the shown screen with the renderer's shadow and sends only the cells
 // that changed.
 #include "pc/host/display.h"
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "pc/bios/video.h"
-#include "pc/hooks.h"
 #include "pc/host/keyboard.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
@@ -30,13 +29,12 @@
 
 namespace pc::host {
 
-DisplayTick g_display_tick;
-
 namespace {
 
 constexpr long long FRAME_NS = 16'000'000;
 
 struct Display {
+    bool active = false;  // drawing on a terminal
     bool detached = false;
     int fd = -1;
     bool own_fd = false;
@@ -98,7 +96,8 @@ void lose_terminal() {
     g_leave_rows = -1;
     g_leave_fd = -1;
     if (g.own_fd) close(g.fd);
-    g_display_tick.active = false;
+    g.active = false;
+    bios::sink_listen(false);
     g.fd = -1;
     g.own_fd = false;
 }
@@ -162,18 +161,30 @@ void attach(int fd, bool own) {
     g.background = false;
     g_leave_rows = -1;
     g_leave_fd = fd;
-    g_display_tick.polls = 0;
     g.bell = false;
-    g_display_tick.active = true;
+    g.active = true;
+    bios::sink_listen(true);
     g.detached = false;
     g.last_ns = now_ns();
     draw();
 }
 
+class Sink : public bios::VideoSink {
+  public:
+    void frame_due() override { display_frame_due(); }
+    void flush() override { display_flush(); }
+    void bell() override { display_bell(); }
+};
+Sink g_sink;
+
 }  // namespace
 
+bios::VideoSink& display_sink() {
+    return g_sink;
+}
+
 bool display_active() {
-    return g_display_tick.active;
+    return g.active;
 }
 
 void display_frame_due() {
@@ -184,17 +195,17 @@ void display_frame_due() {
 }
 
 void display_flush() {
-    if (!g_display_tick.active) return;
+    if (!g.active) return;
     g.last_ns = now_ns();
     draw();
 }
 
 void display_bell() {
-    if (g_display_tick.active) g.bell = true;
+    if (g.active) g.bell = true;
 }
 
 bool display_draws_on(int fd) {
-    if (!g_display_tick.active || fd < 0 || !isatty(fd)) return false;
+    if (!g.active || fd < 0 || !isatty(fd)) return false;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_rdev == g.rdev) return true;
     // /dev/tty has a device number of its own; the terminal behind it is the one whose
@@ -221,12 +232,12 @@ void display_term_restore() {
 }
 
 void display_attach_fd(int fd) {
-    if (g_display_tick.active || fd < 0 || !isatty(fd)) return;
+    if (g.active || fd < 0 || !isatty(fd)) return;
     attach(fd, false);
 }
 
 void display_attach() {
-    if (g_display_tick.active) return;
+    if (g.active) return;
     g.detached = false;
     DisplayMode mode = settings().display;
     if (mode == DisplayMode::None) return;
@@ -248,9 +259,9 @@ void display_attach() {
 void display_detach() {
     if (g.detached) return;
     g.detached = true;
-    if (g_display_tick.active) {
+    if (g.active) {
         draw();
-        if (g_display_tick.active) {
+        if (g.active) {
             g.out.clear();
             if (!tty_in_background(g.fd)) g.renderer.finish(g.out);
             send(g.out);

@@ -1,30 +1,24 @@
 // The host display: shows the active video page (or the DESQview shadow buffer) on the
-// terminal. Drawing happens on the main thread, from these calls, never from a signal.
+// terminal. It is the BIOS's display sink (pc/bios/sink.h): drawing happens on the main
+// thread, from the sink's calls and these, never from a signal.
 #pragma once
+#include "pc/bios/sink.h"
 
 namespace pc::host {
 
+// The sink the launcher installs.
+bios::VideoSink& display_sink();
+
+// Attaches to the terminal the settings choose (standard output when it is one, else
+// /dev/tty; none for ULVERIN_DISPLAY=none) and draws the first frame.
+void display_attach();
+// The final frame, the snapshot the settings ask for, the terminal's modes as they were.
+void display_detach();
 // True while the display draws on a terminal.
 bool display_active();
 
-// The poll's counter: while the display draws, every 64th poll looks at the clock.
-struct DisplayTick {
-    bool active = false;
-    unsigned polls = 0;
-};
-extern DisplayTick g_display_tick;
-// Draws a frame when one is due.
+// Draws a frame when one is due (about 60 a second).
 void display_frame_due();
-// Cheap: redraws the changed cells when the next frame is due (about 60 a second). The
-// count stands for that many polls in a row.
-inline void display_poll(unsigned count = 1) {
-    if (!g_display_tick.active) return;
-    const unsigned before = g_display_tick.polls;
-    g_display_tick.polls = before + count;
-    // Every 64th poll looks: one of these did when a multiple of 64 was passed.
-    if ((before >> 6) == (g_display_tick.polls >> 6)) return;
-    display_frame_due();
-}
 // Redraws now if anything changed; called before the program waits for input.
 void display_flush();
 // Rings the terminal's bell with the next frame (several bells in one frame ring once).

@@ -10,20 +10,25 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pc/events.h"
 #include "pc/host/signals.h"
-#include "pc/irq.h"
 
 namespace pc::host {
+
+using dos::HostFile;
+using dos::HostIo;
+using dos::Obj;
+using dos::OpenHow;
 
 namespace {
 
 HostCalls g_real;
 HostCalls* g_calls = &g_real;
 
-constexpr int SLICE_MS = 50;                     // a wait looks for a stop this often
-constexpr std::uint64_t AFTER_STOP_US = 250000;  // how long a wait lasts once a stop came
-constexpr u32 PIPE_ATOM = 4096;
-constexpr char DOS_ATTR_NAME[] = "user.DOSATTRIB";  // a pipe that polls writable takes this much
+constexpr int SLICE_MS = 50;                        // a wait looks for a stop this often
+constexpr std::uint64_t AFTER_STOP_US = 250000;     // how long a wait lasts once a stop came
+constexpr u32 PIPE_ATOM = 4096;                     // a pipe that polls writable takes this much
+constexpr char DOS_ATTR_NAME[] = "user.DOSATTRIB";  // the DOS attribute bits, as 0x2
 
 Obj kind_of(const struct stat& st, int fd) {
     if (S_ISREG(st.st_mode)) return Obj::Regular;
@@ -102,7 +107,25 @@ int pipe_side(HostFile& f, bool write, bool& stopped) {
     }
 }
 
+class LinuxFiles : public dos::HostFs {
+  public:
+    int open(HostFile& f, const std::string& path, const OpenHow& how) override;
+    bool adopt(HostFile& f, int fd) override;
+    HostIo read(HostFile& f, u8* p, u32 n) override;
+    HostIo write(HostFile& f, const u8* p, u32 n) override;
+    int close(HostFile& f) override;
+    std::int64_t seek(HostFile& f, std::int64_t offset, int whence) override;
+    int truncate_here(HostFile& f) override;
+    int set_dos_attr(const std::string& path, u8 bits) override;
+    int get_dos_attr(const std::string& path, u8& bits) override;
+};
+LinuxFiles g_files;
+
 }  // namespace
+
+dos::HostFs& host_files() {
+    return g_files;
+}
 
 int HostCalls::open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
@@ -133,7 +156,7 @@ void set_host_calls(HostCalls* calls) {
     g_calls = calls ? calls : &g_real;
 }
 
-int hf_open(HostFile& f, const std::string& path, const OpenHow& how) {
+int LinuxFiles::open(HostFile& f, const std::string& path, const OpenHow& how) {
     f = HostFile{};
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -150,7 +173,7 @@ int hf_open(HostFile& f, const std::string& path, const OpenHow& how) {
     if (how.exclusive) flags |= O_EXCL;
     if (how.truncate) flags |= O_TRUNC;
     // A device may wait to open (a serial line for its carrier): never here.
-    int fd = open_raw(path, flags | O_NONBLOCK, how.mode);
+    int fd = open_raw(path, flags | O_NONBLOCK, mode_t(how.mode));
     if (fd < 0) return errno;
     if (g_calls->stat(fd, &st) != 0) st = {};
     f.fd = f.wfd = fd;
@@ -167,7 +190,7 @@ int hf_open(HostFile& f, const std::string& path, const OpenHow& how) {
     return 0;
 }
 
-bool hf_adopt(HostFile& f, int fd) {
+bool LinuxFiles::adopt(HostFile& f, int fd) {
     f = HostFile{};
     struct stat st;
     if (fcntl(fd, F_GETFD) < 0 || g_calls->stat(fd, &st) != 0) return false;
@@ -179,8 +202,8 @@ bool hf_adopt(HostFile& f, int fd) {
     return true;
 }
 
-Io hf_read(HostFile& f, u8* p, u32 n) {
-    Io io;
+HostIo LinuxFiles::read(HostFile& f, u8* p, u32 n) {
+    HostIo io;
     int fd = f.kind == Obj::Pipe ? pipe_side(f, false, io.stopped) : f.fd;
     if (fd < 0) {
         io.err = errno;
@@ -206,8 +229,8 @@ Io hf_read(HostFile& f, u8* p, u32 n) {
     return io;
 }
 
-Io hf_write(HostFile& f, const u8* p, u32 n) {
-    Io io;
+HostIo LinuxFiles::write(HostFile& f, const u8* p, u32 n) {
+    HostIo io;
     int fd = f.kind == Obj::Pipe ? pipe_side(f, true, io.stopped) : f.wfd;
     if (fd < 0) {
         io.err = errno;
@@ -246,7 +269,7 @@ Io hf_write(HostFile& f, const u8* p, u32 n) {
     return io;
 }
 
-int hf_close(HostFile& f) {
+int LinuxFiles::close(HostFile& f) {
     int e = 0;
     if (f.owned) {
         if (f.fd >= 0 && g_calls->close(f.fd) != 0 && errno != EINTR) e = errno;
@@ -257,31 +280,23 @@ int hf_close(HostFile& f) {
     return e;
 }
 
-off_t hf_seek(HostFile& f, off_t offset, int whence) {
-    return g_calls->seek(f.fd, offset, whence);
+std::int64_t LinuxFiles::seek(HostFile& f, std::int64_t offset, int whence) {
+    return g_calls->seek(f.fd, off_t(offset), whence);
 }
 
-int hf_truncate_here(HostFile& f) {
+int LinuxFiles::truncate_here(HostFile& f) {
     off_t pos = g_calls->seek(f.fd, 0, SEEK_CUR);
     if (pos < 0 || g_calls->truncate(f.fd, pos) != 0) return errno;
     return 0;
 }
 
-bool hf_same(const HostFile& a, const HostFile& b) {
-    return (a.dev != 0 || a.ino != 0) && a.dev == b.dev && a.ino == b.ino;
-}
-
-bool hf_is_terminal(const HostFile& f) {
-    return f.kind == Obj::Terminal;
-}
-
-int set_dos_attr(const std::string& path, u8 bits) {
+int LinuxFiles::set_dos_attr(const std::string& path, u8 bits) {
     char text[8];
     int n = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
     return setxattr(path.c_str(), DOS_ATTR_NAME, text, size_t(n), 0) == 0 ? 0 : errno;
 }
 
-int get_dos_attr(const std::string& path, u8& bits) {
+int LinuxFiles::get_dos_attr(const std::string& path, u8& bits) {
     char text[64];
     ssize_t n = getxattr(path.c_str(), DOS_ATTR_NAME, text, sizeof text - 1);
     if (n < 0) return errno;

@@ -185,7 +185,18 @@ void decide() {
     g_decided = true;
 }
 
+class Source : public bios::KeySource {
+  public:
+    KeyPoll next_key(bool wait, u16& code) override { return host::next_key(wait, code); }
+    void reset() override { keyboard_reset(); }
+};
+Source g_source;
+
 }  // namespace
+
+bios::KeySource& keyboard_source() {
+    return g_source;
+}
 
 void keyboard_attach() {
     if (g_attached) return;

@@ -7,6 +7,7 @@
 // key, so nothing is read ahead of the program; a terminal is not read at all while the
 // job runs in the background (no key comes until it is in the foreground again).
 #pragma once
+#include "pc/bios.h"
 #include "pc/types.h"
 
 namespace pc::host {
@@ -23,14 +24,17 @@ void keyboard_term_raw();
 // sends no signal); cheap when nothing is owed.
 void keyboard_term_reclaim();
 
-enum class KeyPoll { Key, None, Ended };
+// The BIOS's key source over next_key() and keyboard_reset(), which the launcher installs.
+bios::KeySource& keyboard_source();
+
+using bios::KeyPoll;
 // The next key press. With wait, blocks until one comes (None when a signal cut the wait
 // short); without, takes one only when input is waiting now. Ended once input has ended
 // for good.
 KeyPoll next_key(bool wait, u16& code);
 bool keyboard_ended();
 
-// Back to standard input with nothing read (pc::init).
+// Back to standard input with nothing read (bios::keyboard_init).
 void keyboard_reset();
 // Tests: keys from fd, decoded as from a terminal when terminal is set.
 void keyboard_use_fd(int fd, bool terminal);

@@ -9,9 +9,10 @@
 
 #include <initializer_list>
 
+#include "pc/events.h"
+#include "pc/host/divide.h"
 #include "pc/host/keyboard.h"
 #include "pc/host/terminal.h"
-#include "pc/irq.h"
 
 namespace pc::host {
 
@@ -50,6 +51,7 @@ void on_fpe(int, siginfo_t*, void* ctx) {
     r.bp = u16(g[REG_RBP]);
     r.flags = u16(g[REG_EFL]);
     r.ip = std::uintptr_t(g[REG_RIP]);
+    r.ip_len = u8(divide_length(reinterpret_cast<const u8*>(r.ip)));
     // Only the instruction pointer goes back: the division wrote no register.
     g[REG_RIP] = greg_t(on_divide_fault(r));
 #else
@@ -105,8 +107,6 @@ void set_handler(int sig, void (*fn)(int), const sigset_t& mask) {
     sigaction(sig, &sa, nullptr);
 }
 
-}  // namespace
-
 void signals_install() {
     if (g_installed) return;
     g_installed = true;
@@ -128,26 +128,52 @@ void signals_install() {
     set_handler(SIGPIPE, SIG_IGN, none);
 }
 
-bool events_block() {
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &g_events, &old);
-    return sigismember(&old, SIGALRM) == 1;
+class Signals : public HostEvents {
+  public:
+    void start() override { signals_install(); }
+    bool block() override {
+        sigset_t old;
+        sigprocmask(SIG_BLOCK, &g_events, &old);
+        return sigismember(&old, SIGALRM) == 1;
+    }
+    void restore(bool was_blocked) override {
+        if (!was_blocked) sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
+    }
+    void unblock() override { sigprocmask(SIG_UNBLOCK, &g_events, nullptr); }
+};
+Signals g_signals;
+
+class Clock : public HostClock {
+  public:
+    std::uint64_t monotonic_us() override { return host::monotonic_us(); }
+    u32 seconds_since_midnight() override {
+        time_t now = time(nullptr);
+        tm local{};
+        if (!localtime_r(&now, &local)) return 0;
+        return u32(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    }
+    void timer_period(u32 period_us) override {
+        itimerval t{};
+        t.it_interval.tv_sec = period_us / 1000000;
+        t.it_interval.tv_usec = period_us % 1000000;
+        t.it_value = t.it_interval;
+        setitimer(ITIMER_REAL, &t, nullptr);
+    }
+    void nap() override {
+        timespec ts{0, 1000000};
+        nanosleep(&ts, nullptr);
+    }
+};
+Clock g_clock;
+
+}  // namespace
+
+HostEvents& signal_events() {
+    return g_signals;
 }
 
-void events_restore(bool was_blocked) {
-    if (!was_blocked) sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
-}
-
-void events_unblock() {
-    sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
-}
-
-void timer_period(u32 period_us) {
-    itimerval t{};
-    t.it_interval.tv_sec = period_us / 1000000;
-    t.it_interval.tv_usec = period_us % 1000000;
-    t.it_value = t.it_interval;
-    setitimer(ITIMER_REAL, &t, nullptr);
+HostClock& system_clock() {
+    return g_clock;
 }
 
 std::uint64_t monotonic_us() {
@@ -156,28 +182,11 @@ std::uint64_t monotonic_us() {
     return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
 }
 
-u32 seconds_since_midnight() {
-    time_t now = time(nullptr);
-    tm local{};
-    if (!localtime_r(&now, &local)) return 0;
-    return u32(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-}
-
 unsigned resize_count() {
     return unsigned(g_resizes);
 }
 unsigned continue_count() {
     return unsigned(g_continues);
-}
-
-void nap() {
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-}
-
-void emergency_exit(int code) {
-    keyboard_term_restore();
-    _exit(code);
 }
 
 }  // namespace pc::host

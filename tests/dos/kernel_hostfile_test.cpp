@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "dos/kernel_fixture.h"
+#include "pc/events.h"
 #include "pc/host/hostfile.h"
-#include "pc/irq.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 #include "vrk/vrk.h"
 
@@ -26,6 +27,7 @@ bool is_key_code(u16 code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pc::host::install();
     pc::init();
     // The not-found messages go to standard output; keep them off the fuzzer's console.
     int fd = open("/dev/null", O_WRONLY);

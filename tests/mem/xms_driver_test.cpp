@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "pc/cpu.h"
-#include "pc/hooks.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"

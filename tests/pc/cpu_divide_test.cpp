@@ -12,11 +12,13 @@ namespace {
 
 std::uint16_t g_seen_ax = 0;
 std::uintptr_t g_seen_ip = 0;
+unsigned g_seen_len = 0;
 
 // Steps over "divl %ecx" (F7 F1), checking that it is what the frame points at.
 void skip_two(pc::Regs& r) {
     g_seen_ax = r.ax;
     g_seen_ip = r.ip;
+    g_seen_len = r.ip_len;
     const auto* p = reinterpret_cast<const std::uint8_t*>(r.ip);
     if (p[0] == 0xF7 && p[1] == 0xF1) r.ip += 2;
 }
@@ -48,6 +50,7 @@ TEST(DivideError, HandlerMovesTheInstructionPointer) {
     EXPECT_EQ(a.rdx, 0x0FEDCBA987654321ull);
     EXPECT_EQ(g_seen_ax, 0xDEF0);
     EXPECT_NE(g_seen_ip, 0u);
+    EXPECT_EQ(g_seen_len, 2u);  // the frame knows the division's length
 }
 
 TEST(DivideErrorDeath, DosOwnHandlerEndsTheProgram) {

@@ -14,8 +14,7 @@
 #include <thread>
 
 #include "pc/bios.h"
-#include "pc/con.h"
-#include "pc/hooks.h"
+#include "pc/dos/con.h"
 #include "pc/host/display.h"
 #include "pc/host/terminal.h"
 #include "pc/machine.h"
@@ -115,7 +114,7 @@ TEST_F(Display, PollDrawsSoonWithoutAFlush) {
     std::string got;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (got.find('A') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 1000; i++) host::display_poll();
+        for (int i = 0; i < 1000; i++) bios::video_touched();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         got += pty.drain();
     }

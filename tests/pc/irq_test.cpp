@@ -9,6 +9,7 @@
 #include "pc/bios.h"
 #include "pc/cpu.h"
 #include "pc/devices.h"
+#include "pc/events.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "pc/bios.h"
-#include "pc/con.h"
 #include "pc/cpu.h"
 #include "pc/devices.h"
+#include "pc/dos/con.h"
 #include "pc/host/keyboard_codes.h"
 #include "pc/machine.h"
 #include "pc/memory.h"

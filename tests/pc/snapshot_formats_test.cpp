@@ -8,7 +8,7 @@
 #include "pc/bios.h"
 #include "pc/bios/video.h"
 #include "pc/desqview.h"
-#include "pc/hooks.h"
+#include "pc/host/display.h"
 #include "pc/host/snapshot.h"
 #include "pc/machine.h"
 #include "pc/memory.h"

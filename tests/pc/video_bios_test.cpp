@@ -3,10 +3,10 @@
 
 #include "pc/bios.h"
 #include "pc/bios/video.h"
-#include "pc/con.h"
 #include "pc/cpu.h"
 #include "pc/desqview.h"
 #include "pc/devices.h"
+#include "pc/dos/con.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"

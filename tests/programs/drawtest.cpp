@@ -10,7 +10,7 @@
 
 #include "lib/dos/dos.h"
 #include "lib/video/video.h"
-#include "pc/host/display.h"
+#include "pc/bios/sink.h"
 
 void MAIN() {
     WININIT();
@@ -25,7 +25,7 @@ void MAIN() {
     static const char msg[] = "\r\nvia handle 2";
     FILEWRITE(msg, sizeof msg - 1, 2);
     WINGOTOXY(10, 5);
-    pc::host::display_flush();
+    pc::bios::video_flush();
     if (const char* wait = std::getenv("DRAWTEST_WAIT")) {
         struct stat st;
         for (int i = 0; i < 3000 && stat(wait, &st) != 0; i++) usleep(10000);

@@ -14,6 +14,7 @@
 #include "pc/cpu.h"
 #include "pc/devices.h"
 #include "pc/dos.h"
+#include "pc/events.h"
 #include "pc/host/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"

@@ -7,7 +7,7 @@
 
 #include "lib/startup/startup.h"
 #include "pc/dos.h"
-#include "pc/hooks.h"
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 

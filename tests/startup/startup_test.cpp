@@ -14,7 +14,7 @@
 #include "pc/cpu.h"
 #include "pc/devices.h"
 #include "pc/dos.h"
-#include "pc/hooks.h"
+#include "pc/host/launcher.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
