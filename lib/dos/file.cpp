@@ -25,14 +25,20 @@ constexpr u32 SEEK_REFUSED = 0xFFFFFFFFu;
 u16 FILEOPEN(const char* name, u16 mode) {
     CLEARERRORLEVEL();
     pc::dos::Res r = pc::dos::open(name_or_empty(name), u8(mode));
-    if (r.cf) return SETERRORLEVEL(), 0;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return r.ax;
 }
 
 u16 FILECREATE(const char* name, u16 attributes) {
     CLEARERRORLEVEL();
     pc::dos::Res r = pc::dos::create(name_or_empty(name), attributes);
-    if (r.cf) return SETERRORLEVEL(), 0;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return r.ax;
 }
 
@@ -42,7 +48,10 @@ char* FILECREATETEMP(char* path, u16 attributes) {
     CLEARERRORLEVEL();
     if (!path) return nullptr;
     pc::dos::Res r = pc::dos::create_temp(path, attributes);
-    if (r.cf) return SETERRORLEVEL(), nullptr;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return nullptr;
+    }
     pc::dos::close(r.ax);
     return path;
 }
@@ -50,7 +59,10 @@ char* FILECREATETEMP(char* path, u16 attributes) {
 u16 FILECLOSE(u16 handle) {
     CLEARERRORLEVEL();
     if (handle == 0) return 0;
-    if (pc::dos::close(handle).cf) return SETERRORLEVEL(), 0;
+    if (pc::dos::close(handle).cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
 #if ULV_VRK
     pc::dos::flush_buffers();
 #endif
@@ -61,14 +73,20 @@ u16 FILEREAD(void* buffer, u16 count, u16 handle) {
     CLEARERRORLEVEL();
     if (!buffer) return 0;
     pc::dos::Res r = pc::dos::read(handle, buffer, count);
-    if (r.cf) return SETERRORLEVEL(), 0;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return r.ax;
 }
 
 u32 DOSFILESEEK(u16 handle, u16 offset_hi, u16 offset_lo, u16 origin) {
     CLEARERRORLEVEL();
     pc::dos::Res r = pc::dos::seek(handle, u8(origin), offset_hi, offset_lo);
-    if (r.cf) return SETERRORLEVEL(), SEEK_REFUSED;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return SEEK_REFUSED;
+    }
     return (u32(r.dx) << 16) | r.ax;
 }
 
@@ -79,13 +97,19 @@ u32 FILESEEK(u16 handle, u16 offset_lo, u16 offset_hi, u16 origin) {
 u16 FILEFLUSH(u16 handle) {
     // Closing a duplicate writes the file's buffers; the handle itself stays open.
     pc::dos::Res r = pc::dos::dup(handle);
-    if (r.cf) return SETERRORLEVEL(), 0;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return FILECLOSE(r.ax);
 }
 
 const char* FILEDEL(const char* name) {
     CLEARERRORLEVEL();
-    if (pc::dos::unlink(name_or_empty(name)).cf) return SETERRORLEVEL(), nullptr;
+    if (pc::dos::unlink(name_or_empty(name)).cf) {
+        SETERRORLEVEL();
+        return nullptr;
+    }
     return name;
 }
 
@@ -102,17 +126,26 @@ u8* FILEEXIST(const char* name) {
 
 u16 FALLOC(u16 bytes) {
     pc::dos::Res r = pc::dos::alloc(paragraphs(bytes));
-    if (r.cf) return SETERRORLEVEL(), 0;
+    if (r.cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return r.ax;
 }
 
 u16 RESIZE(u16 segment, u16 bytes) {
-    if (pc::dos::resize(segment, paragraphs(bytes)).cf) return SETERRORLEVEL(), 0;
+    if (pc::dos::resize(segment, paragraphs(bytes)).cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return segment;
 }
 
 u16 DEALLOC(u16 segment) {
     if (segment == 0) return 0;
-    if (pc::dos::free(segment).cf) return SETERRORLEVEL(), 0;
+    if (pc::dos::free(segment).cf) {
+        SETERRORLEVEL();
+        return 0;
+    }
     return segment;
 }

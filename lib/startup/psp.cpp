@@ -1,5 +1,7 @@
 // PSP: the command-line record, built from the program segment prefix and the
 // environment's program path.
+#include "pc/dos/psp.h"
+
 #include "lib/startup/startup.h"
 #include "lib/str/str.h"
 #include "pc/memory.h"
@@ -13,10 +15,11 @@ char (&PROCESS)[84] = CMDLINE.PROCESS;
 
 namespace {
 
-constexpr int TAIL_MAX = 127;
-constexpr u16 ENV_MAX = 0x8000;  // a DOS environment stays below 32 KiB
-constexpr int DIR_MAX = 69;      // characters kept of the program path
-constexpr int NAME_SIZE = 12;    // STRN_CAT limit of the file-name part (11 characters)
+namespace layout = pc::dos::psp;  // offsets in the PSP
+using pc::dos::ENV_MAX;
+
+constexpr int DIR_MAX = 69;    // characters kept of the program path
+constexpr int NAME_SIZE = 12;  // STRN_CAT limit of the file-name part (11 characters)
 
 bool BLANK(char c) {
     return c == ' ' || c == '\t';
@@ -24,9 +27,9 @@ bool BLANK(char c) {
 
 void SPLITTAIL() {
     PARAMC = -1;
-    int len = PSPDATA[0x80];
-    if (len > TAIL_MAX) len = TAIL_MAX;  // never past the PSP copy
-    const char* tail = reinterpret_cast<const char*>(&PSPDATA[0x81]);
+    int len = PSPDATA[layout::TAIL_LEN];
+    if (len > layout::TAIL_MAX) len = layout::TAIL_MAX;  // never past the PSP copy
+    const char* tail = reinterpret_cast<const char*>(&PSPDATA[layout::TAIL]);
     int n = 0;
     while (n < len && tail[n] != '\r') n++;
 
@@ -46,7 +49,7 @@ void SPLITTAIL() {
 }
 
 void FINDPROCESS() {
-    u16 env = u16(PSPDATA[0x2C] | (PSPDATA[0x2D] << 8));
+    u16 env = u16(PSPDATA[layout::ENV_SEG] | (PSPDATA[layout::ENV_SEG + 1] << 8));
     // Past the NAME=value strings to the empty one that ends them.
     u16 off = 0;
     for (;;) {

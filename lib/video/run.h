@@ -10,7 +10,7 @@
 #endif
 
 #include "lib/video/video.h"
-#include "pc/bios/sink.h"
+#include "pc/bios.h"
 #include "pc/memory.h"
 
 namespace vid {
@@ -31,12 +31,19 @@ struct RefreshKey {
 };
 extern RefreshKey g_refresh_key;
 
+// Where its three runs start: below MODE (to PAGE_START's high byte), at CURSOR_SHAPE (to
+// CRT_PALETTE and a byte beyond) and at ROWS_MINUS1 (to CHAR_HEIGHT and a byte beyond).
+constexpr u16 KEY_A_AT = pc::bios::bda::MODE - 1;
+constexpr u16 KEY_B_AT = pc::bios::bda::CURSOR_SHAPE;
+constexpr u16 KEY_C_AT = pc::bios::bda::ROWS_MINUS1;
+static_assert(KEY_A_AT + 8 == pc::bios::bda::PAGE_START + 2);
+
 inline RefreshKey refresh_key_now() {
     RefreshKey k;
-    std::memcpy(&k.a, pc::mem_ptr(pc::BDA_SEG, 0x48), 8);
-    std::memcpy(&k.b, pc::mem_ptr(pc::BDA_SEG, 0x60), 8);
+    std::memcpy(&k.a, pc::mem_ptr(pc::BDA_SEG, KEY_A_AT), 8);
+    std::memcpy(&k.b, pc::mem_ptr(pc::BDA_SEG, KEY_B_AT), 8);
     u32 c;
-    std::memcpy(&c, pc::mem_ptr(pc::BDA_SEG, 0x84), 4);
+    std::memcpy(&c, pc::mem_ptr(pc::BDA_SEG, KEY_C_AT), 4);
     k.c = c;
     return k;
 }

@@ -90,16 +90,17 @@ int next_in_sequence(int ms) {
 }
 
 int decode_utf8(int lead) {
+    // Continuation bytes to come, and the lead byte's bits of the code point.
     int more;
-    u32 cp;
     if (lead >= 0xC2 && lead <= 0xDF)
-        more = 1, cp = u32(lead & 0x1F);
+        more = 1;
     else if (lead >= 0xE0 && lead <= 0xEF)
-        more = 2, cp = u32(lead & 0x0F);
+        more = 2;
     else if (lead >= 0xF0 && lead <= 0xF4)
-        more = 3, cp = u32(lead & 0x07);
+        more = 3;
     else
         return -1;
+    u32 cp = u32(lead & (0x3F >> more));
     while (more--) {
         int b = next_in_sequence(SEQ_MS);
         if (b < 0) return -1;

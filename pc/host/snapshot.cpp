@@ -179,7 +179,10 @@ bool write_snapshot(const std::string& path, std::string* err) {
             ok = false;
     }
     int saved = errno;
-    if (fd >= 0 && close(fd) != 0 && ok) ok = false, saved = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
     if (!ok && err) *err = "snapshot " + path + ": " + std::strerror(saved);
     return ok;
 }

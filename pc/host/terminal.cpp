@@ -84,12 +84,13 @@ Look attr_look(u8 attr, bool mono) {
         return l;
     }
     switch (attr & 0x77) {
-        case 0x00:
+        case 0x00:  // invisible
             l.fg = 0;
-            break;  // invisible
-        case 0x70:
-            l.fg = 0, l.bg = 7;
-            break;  // reverse
+            break;
+        case 0x70:  // reverse
+            l.fg = 0;
+            l.bg = 7;
+            break;
         default:
             l.fg = attr & 8 ? 15 : 7;
             l.underline = (attr & 7) == 1;

@@ -135,7 +135,7 @@ TEST(Signals, RaiseTheirInterruptsAndStoreTheKey) {
         EXPECT_EQ(g_int23, c.vector == 0x23 ? 1 : 0);
         if (c.vector == 0x1B) {
             EXPECT_EQ(buffer_front(), c.key);
-            EXPECT_NE(pc::rb(pc::BDA_SEG, 0x71) & 0x80, 0);
+            EXPECT_NE(pc::rb(pc::BDA_SEG, pc::bios::bda::BREAK_FLAG) & 0x80, 0);
         } else {
             EXPECT_EQ(buffer_front(), 0x1E61);
             pc::bios::read_key();

@@ -227,7 +227,7 @@ TEST(Wrtstr, OneCharacterAtATimeMatchesTheGeneralWriter) {
         pc::mem_read(VIDEO.VSEG, 0, st.page.data(), 0x10000);
         st.x = VIDEO.XPOS;
         st.y = VIDEO.YPOS;
-        st.hw = pc::rw(pc::BDA_SEG, 0x50);
+        st.hw = pc::rw(pc::BDA_SEG, pc::bios::bda::CURSOR_POS);
         st.winrow = WINDOW.WINROW;
         st.lastypos = LASTYPOS;
         return st;
