@@ -1,21 +1,24 @@
 // The key presses a source line may name, with the key code the table stores for each.
 #include <cstddef>
 
+#include "lib/str/str.h"
 #include "vrk/vrk.h"
 
 namespace {
 
+// A description, then the same text again as it was at load.
 template <std::size_t N>
 struct KeyText {
-    char s[N];
+    char s[2 * N];
     constexpr KeyText(const char (&t)[N]) {
-        for (std::size_t i = 0; i < N; i++) s[i] = t[i];
+        for (std::size_t i = 0; i < N; i++) s[i] = s[N + i] = t[i];
     }
 };
 
-// Every description gets writable storage of its own: matching upper-cases it in place.
+// Every description gets writable storage of its own: matching upper-cases it in place,
+// and KEYTABLE_RESET puts it back from the text after it.
 template <KeyText T>
-KeyText<sizeof(T.s)> TEXT = T;
+KeyText<sizeof(T.s) / 2> TEXT = T;
 
 }  // namespace
 
@@ -69,3 +72,7 @@ KEYENTRY KEYTABLE[KEYCOUNT] = {
     K(0x2F16, "CTRL+V"),     K(0x1117, "CTRL+W"),    K(0x2D18, "CTRL+X"),
     K(0x1519, "CTRL+Y"),     K(0x2C1A, "CTRL+Z"),
 };
+
+void KEYTABLE_RESET() {
+    for (KEYENTRY& e : KEYTABLE) STR_CPY(e.desc, e.desc + STR_LEN(e.desc) + 1);
+}

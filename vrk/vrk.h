@@ -32,6 +32,8 @@ struct KEYENTRY {
     char* desc;  // the key's name in the source; upper-cased in place when matched
 };
 extern KEYENTRY KEYTABLE[KEYCOUNT];
+// The descriptions back to their text at load.
+void KEYTABLE_RESET();
 
 // ---- normaliser and line compiler
 extern char SOURCEBUF[SOURCEMAX + 2];
@@ -67,3 +69,6 @@ extern u16 FILEHANDLE;
 extern u8 TABLEHEADER[3];
 
 void WRITETABLE();
+
+// Every global of the compiler back to its value at load.
+void VRK_RESET();

@@ -40,10 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > SOURCEMAX) size = SOURCEMAX;
-    memset(SOURCEBUF, 0, sizeof SOURCEBUF);
+    VRK_RESET();
     memcpy(SOURCEBUF, data, size);
     SOURCELEN = u16(size);
-    ENTRYCOUNT = 0;
 
     NORMALISESOURCE();
     const std::size_t textlen = std::size_t(SOURCEEND - SOURCEBUF);
