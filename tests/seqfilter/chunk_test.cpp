@@ -1,6 +1,7 @@
-// FILTER_CHUNK shows a stretch of text along a row in one go and writes its bytes from the
-// input buffer. Whatever the input and the screen's setup, the screen, the cursors and the
-// output file must end exactly as FILTER_BYTE on every byte leaves them.
+// FILTER_CHUNK shows a stretch of text along a row in one go and writes it from the input
+// buffer, and draws repeats and patterns a row at a time. Whatever the input and the
+// screen's setup, the screen, the cursors, the attribute and the output file must end
+// exactly as FILTER_BYTE on every byte leaves them, drawing one cell at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ struct ScreenSetup {
     bool cursor;      // OPTIONS bit 3: the hardware cursor follows
     bool lastypos;    // SAVELASTYPOS
     int left, right;  // the window's columns (the view window: 0 and 79)
+    int top = 1;      // the window's rows (the view window: 1 and the last)
+    int bottom = -1;  // -1: the screen's last row
 };
 
 struct Ending {
@@ -31,6 +34,7 @@ struct Ending {
     u16 xpos, ypos;
     u8 winrow, lastypos;
     u16 hw_cursor;
+    u8 attr;
 };
 
 void open_as(const ScreenSetup& s) {
@@ -42,8 +46,9 @@ void open_as(const ScreenSetup& s) {
     open_view();
     if (!s.cursor) VIDEO.OPTIONS = u16(VIDEO.OPTIONS & ~8);
     SAVELASTYPOS = s.lastypos;
-    if (s.left != 0 || s.right != VIDEO.COLS - 1) {
-        WINDOW_(1, 1, u16(s.left), u16(VIDEO.ROWS - 1), u16(s.right));
+    const int bottom = s.bottom < 0 ? VIDEO.ROWS - 1 : s.bottom;
+    if (s.left != 0 || s.right != VIDEO.COLS - 1 || s.top != 1 || bottom != VIDEO.ROWS - 1) {
+        WINDOW_(1, u16(s.top), u16(s.left), u16(bottom), u16(s.right));
         WINCLS();
     }
 }
@@ -57,6 +62,7 @@ Ending ending(std::string out) {
     e.winrow = WINDOW.WINROW;
     e.lastypos = LASTYPOS;
     e.hw_cursor = pc::rw(pc::BDA_SEG, pc::bios::bda::CURSOR_POS);
+    e.attr = VIDEO.ATTR;
     return e;
 }
 
@@ -131,6 +137,17 @@ std::string mixed_input(unsigned seed, size_t size) {
     return s;
 }
 
+void expect_same(const Ending& got, const Ending& want) {
+    EXPECT_TRUE(got.page == want.page);
+    EXPECT_TRUE(got.out == want.out);
+    EXPECT_EQ(got.xpos, want.xpos);
+    EXPECT_EQ(got.ypos, want.ypos);
+    EXPECT_EQ(got.winrow, want.winrow);
+    EXPECT_EQ(got.lastypos, want.lastypos);
+    EXPECT_EQ(got.hw_cursor, want.hw_cursor);
+    EXPECT_EQ(got.attr, want.attr);
+}
+
 TEST(FilterChunk, EndsAsEveryByteThroughTheFilter) {
     const ScreenSetup setups[] = {
         {"colour view window", false, 25, true, false, 0, 79},
@@ -148,15 +165,140 @@ TEST(FilterChunk, EndsAsEveryByteThroughTheFilter) {
             for (size_t chunk : chunks) {
                 SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed) +
                              ", chunks of " + std::to_string(chunk));
-                const Ending got = by_chunks(s, input, chunk);
-                EXPECT_TRUE(got.page == want.page);
-                EXPECT_TRUE(got.out == want.out);
-                EXPECT_EQ(got.xpos, want.xpos);
-                EXPECT_EQ(got.ypos, want.ypos);
-                EXPECT_EQ(got.winrow, want.winrow);
-                EXPECT_EQ(got.lastypos, want.lastypos);
-                EXPECT_EQ(got.hw_cursor, want.hw_cursor);
+                expect_same(by_chunks(s, input, chunk), want);
             }
+        }
+    }
+    pc::settings() = saved;
+}
+
+struct Random {
+    unsigned state;
+    unsigned operator()(unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    }
+};
+
+// Characters to repeat or to put in a pattern: mostly plain, now and then one that WRTSTR
+// acts on (CR, LF, BS, TAB, FF), a zero byte, ESC, a code of the stage, or one that the
+// one-character writer takes only one at a time.
+u8 drawn_character(Random& rnd) {
+    static const u8 SPECIAL[] = {0x0D, 0x0A, 0x08, 0x09, 0x0C, 0x00, 0x1B,
+                                 0x16, 0x19, 0x01, 0x0B, 0x0E, 0x1A, 0xFF};
+    if (rnd(6) == 0) return SPECIAL[rnd(sizeof SPECIAL)];
+    return u8(0x20 + rnd(0xE0));
+}
+
+// Something that moves the cursor or changes the attribute, as a pattern may hold it too.
+std::string move_or_attribute(Random& rnd) {
+    switch (rnd(6)) {
+        case 0:  // go to, rows and columns up to past the window and the screen
+            return std::string("\x16\x08") + char(rnd(60)) + char(rnd(100));
+        case 1:
+            return std::string("\x16\x01") + char(rnd(256));  // attribute 0 among them
+        case 2:
+            return "\x16\x04";
+        case 3:
+            return "\r\n";
+        case 4:
+            return "\x1b[" + std::to_string(rnd(30)) + "C";
+        default:
+            return "\x16\x02";
+    }
+}
+
+std::string repeat(Random& rnd) {
+    const unsigned count = rnd(3) == 0 ? rnd(256) : 200 + rnd(56);
+    return std::string("\x19") + char(drawn_character(rnd)) + char(count);
+}
+
+// A pattern of repeats, text, moves and now and then a pattern command, with the length it
+// announces (short of the bytes, past the room, or 0 now and then) and a count.
+std::string pattern(Random& rnd) {
+    std::string body;
+    const unsigned pieces = 1 + rnd(6);
+    for (unsigned i = 0; i < pieces; i++) {
+        switch (rnd(5)) {
+            case 0:
+            case 1:
+                body += repeat(rnd);
+                break;
+            case 2:
+                for (unsigned n = rnd(90); n; n--) body.push_back(char(drawn_character(rnd)));
+                break;
+            case 3:
+                body += move_or_attribute(rnd);
+                break;
+            default:
+                body += std::string("\x16\x19\x02") + "ab" + char(3);
+                break;
+        }
+    }
+    unsigned length = unsigned(body.size());
+    if (length > 255) length = 255;
+    if (rnd(8) == 0) length = rnd(256);
+    body.resize(length, 'z');
+    const unsigned count = rnd(4) == 0 ? rnd(256) : 1 + rnd(12);
+    return std::string("\x16\x19") + char(length) + body + char(count);
+}
+
+// Repeats and patterns among text, clears, moves and attributes.
+std::string drawing_input(Random& rnd, size_t size) {
+    std::string s;
+    while (s.size() < size) {
+        switch (rnd(8)) {
+            case 0:
+            case 1:
+                s += repeat(rnd);
+                break;
+            case 2:
+                s += pattern(rnd);
+                break;
+            case 3:
+                s += move_or_attribute(rnd);
+                break;
+            case 4: {
+                static const char* const CLEARS[] = {"\x1b[2J", "\x1b[K", "\x0c", "\x16\x07",
+                                                     "\x16\x0c\x1e\x03\x28"};
+                s += CLEARS[rnd(sizeof CLEARS / sizeof CLEARS[0])];
+                break;
+            }
+            default:
+                for (unsigned n = rnd(120); n; n--) s.push_back(char(0x20 + rnd(0x5F)));
+                break;
+        }
+    }
+    return s;
+}
+
+// A window anywhere on a screen of any height, now and then reaching past its edges.
+ScreenSetup random_window(Random& rnd) {
+    static const int ROWS[] = {25, 28, 43, 50};
+    ScreenSetup s{"random window", rnd(4) == 0, ROWS[rnd(4)], rnd(5) != 0, rnd(2) == 0, 0, 79};
+    s.top = int(rnd(unsigned(s.rows)));
+    s.bottom = s.top + int(rnd(unsigned(s.rows - s.top)));
+    if (rnd(6) == 0) s.bottom = s.rows + int(rnd(4));
+    s.left = int(rnd(60));
+    s.right = s.left + int(rnd(unsigned(80 - s.left)));
+    if (rnd(6) == 0) s.right = 80 + int(rnd(20));
+    return s;
+}
+
+TEST(FilterChunk, RepeatsAndPatternsDrawAsCellByCell) {
+    const size_t chunks[] = {16384, 61, 1};
+    const pc::Settings saved = pc::settings();
+    for (unsigned seed = 1; seed <= 24; seed++) {
+        Random rnd{seed};
+        const ScreenSetup s = random_window(rnd);
+        const std::string input = drawing_input(rnd, 6000);
+        const Ending want = by_bytes(s, input);
+        for (size_t chunk : chunks) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": rows " + std::to_string(s.rows) +
+                         ", window " + std::to_string(s.top) + "-" + std::to_string(s.bottom) +
+                         " x " + std::to_string(s.left) + "-" + std::to_string(s.right) +
+                         ", chunks of " + std::to_string(chunk));
+            expect_same(by_chunks(s, input, chunk), want);
         }
     }
     pc::settings() = saved;
