@@ -26,9 +26,7 @@ void REVATTR() {
 }
 
 u16 COLORTOMONO(u16 attr) {
-    u8 a = u8(attr);
-    if (VIDEO.MODE == 7 && a >= 0x10) a = 0x70;
-    return u16((attr & 0xFF00) | a);
+    return u16((attr & 0xFF00) | vid::shown_attr(u8(attr), VIDEO.MODE));
 }
 
 void VIDCURTAIN(u16 ch, u16 attr) {
@@ -44,11 +42,10 @@ void WRTSTRXY_SHADOW(const char* text, u16 x, u16 y) {
 
 void SHADOWBOTTOM(u16 x, u16 y, const u8* cells) {
     vid::refresh();
-    u32 n = vid::cell_count(cells);
+    const u32 n = vid::cell_count(cells);
     if (n == 0) {
-        u8 r;
-        vid::position(x, y, r);
-        VIDEO.YPOS = WINDOW.ACTIVE ? u16(y - WINDOW.TOP) : y;
+        u32 idx;
+        vid::place(x, y, idx);
         return;
     }
     vid::write_cells(x, y, cells, n, vid::Op::Shadow);
@@ -56,13 +53,12 @@ void SHADOWBOTTOM(u16 x, u16 y, const u8* cells) {
 
 u16 GETWORDFROMSCREEN(u16 x, u16 y, const char* text) {
     vid::refresh();
-    u8 r;
-    bool on = vid::position(x, y, r);
-    VIDEO.YPOS = WINDOW.ACTIVE ? u16(y - WINDOW.TOP) : y;
-    u32 n = vid::cell_count(reinterpret_cast<const u8*>(text));
+    u32 idx;
+    const bool on = vid::place(x, y, idx);
+    const u32 n = vid::cell_count(reinterpret_cast<const u8*>(text));
     VIDEO.XPOS = u16(VIDEO.XPOS + n);
     if (n == 0 || !on) return 0;
-    return vid::get_cell(u32(y) * VIDEO.COLS + x);
+    return vid::get_cell(idx);
 }
 
 void READLINE(u16 row, u16 wholeline) {

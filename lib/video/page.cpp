@@ -22,15 +22,27 @@ void put_cells(u32 idx, const u8* src, u32 n) {
 void fill_cells(u32 idx, u16 cell, u32 n) {
     if (!clip(idx, n)) return;
     if (u8* p = page_run(idx, n)) {
-        // Eight cells a store.
-        const u64 four = u64(cell) * 0x0001000100010001ull;
-        const u64 eight[2] = {four, four};
-        u32 i = 0;
-        for (; i + 8 <= n; i += 8) std::memcpy(p + 2 * i, eight, 16);
-        for (; i < n; ++i) std::memcpy(p + 2 * i, &cell, 2);
+        fill_run(p, cell, n);
         return;
     }
     for (u32 i = 0; i < n; ++i) pc::ww(VIDEO.VSEG, cell_off(idx + i), cell);
+}
+
+void put_chars(u32 idx, const u8* chars, u8 attr, u32 n) {
+    if (!clip(idx, n)) return;
+    if (u8* p = page_run(idx, n)) {
+        for (u32 i = 0; i < n; ++i) {
+            p[2 * i] = chars[i];
+            p[2 * i + 1] = attr;
+        }
+        return;
+    }
+    for (u32 i = 0; i < n; ++i) pc::ww(VIDEO.VSEG, cell_off(idx + i), u16(chars[i] | (attr << 8)));
+}
+
+void set_attrs(u32 idx, u8 attr, u32 n) {
+    if (!clip(idx, n)) return;
+    for (u32 i = 0; i < n; ++i) pc::wb(VIDEO.VSEG, u16(cell_off(idx + i) + 1), attr);
 }
 
 void move_cells(u32 dst, u32 src, u32 n) {

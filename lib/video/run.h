@@ -54,8 +54,9 @@ inline RefreshKey refresh_key_now() {
 // ends it.
 struct Run {
     u32 base = 0;          // RAM index of the row's cell for XPOS 0
-    u16 end = 0;           // first XPOS the run does not take (on the screen, short of the
-                           // column where the text cursor wraps, inside the run of memory)
+    u16 end = 0;           // first XPOS the run does not take (on the window's rows, short
+                           // of the column where the text cursor wraps, inside the run of
+                           // memory)
     u16 y = 0;             // the YPOS it stands for
     u64 options = 0;       // VIDEO from OPTIONS to VIRTSEG: the writer's switches
     u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
@@ -113,6 +114,21 @@ inline bool plain(u8 c) {
     return u16(k.end - x);
 }
 
+// The cursor after n one-character writes along the run's row from XPOS x (n at least 1):
+// XPOS, LASTYPOS and the hardware cursor as the last of them leaves them. YPOS and WINROW
+// already hold the run's row. The display is polled once for each write.
+[[gnu::always_inline]] inline void run_moved(u16 x, u16 n) {
+    const Run& k = g_run;
+    const u16 last = u16(x + n - 1);
+    VIDEO.XPOS = u16(last + 1);
+    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    if (k.cursor) {
+        const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
+        std::memcpy(k.cursor, &word, 2);
+        pc::bios::video_touched(n);
+    }
+}
+
 // The one-character writes of the characters of text that lie above `above`, up to the
 // first that does not or n of them, along the run's row, one after the other with nothing
 // else in between: n is at most run_room(), text[0] lies above `above`, and every one of
@@ -145,15 +161,7 @@ inline bool plain(u8 c) {
         cells[2u * i] = text[i];
         cells[2u * i + 1] = a;
     }
-    const u16 last = u16(x + i - 1);
-    VIDEO.XPOS = u16(last + 1);
-    // YPOS and WINROW already hold the run's row.
-    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
-    if (k.cursor) {
-        const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
-        std::memcpy(k.cursor, &word, 2);
-        pc::bios::video_touched(i);
-    }
+    run_moved(x, i);
     return i;
 }
 

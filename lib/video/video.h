@@ -66,6 +66,23 @@ void WRTSTRXY_SHADOW(const char* text, u16 x, u16 y);
 void WINCLREOL();
 void WINCLRTOENDOFSCRN();
 
+// Many cells at the text cursor in one call, for repeats and patterns. Each is exactly a
+// run of WRTSTR calls of one-character texts: the same cells, text cursor, hardware
+// cursor, LASTYPOS, window scrolling and rows handed to the scroll-back store; the cost is
+// that of one batch. A call stops once the text cursor has wrapped to the next row, so it
+// draws at most COLS cells, and returns how many characters it took: at least 1 when n is
+// nonzero. Draw all n with `while (n) n -= vid::draw_repeat(c, n);`, testing stop flags
+// between the calls where a stop has to come within a row.
+namespace vid {
+// n times WRTSTR of the text {c, 0}. A character with a control action (CR, LF, FF, BS,
+// BEL, TAB) or 0 is one such WRTSTR per call.
+u16 draw_repeat(u8 c, u16 n);
+// WRTSTR of the text {text[i], 0} for i from 0 to n - 1, in order. A character with a
+// control action is one such WRTSTR per call: a call takes the characters up to the first
+// of them, or that one alone.
+u16 draw_text(const u8* text, u16 n);
+}  // namespace vid
+
 // ---- screen stack
 struct SCRNENTRY {
     u8 column, row, attribute;

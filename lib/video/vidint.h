@@ -57,16 +57,6 @@ inline u16 get_cell(u32 idx) {
     return pc::rw(VIDEO.VSEG, cell_off(idx));
 }
 
-// A cell known to lie in the page.
-inline void put_page_cell(u32 idx, u16 cell) {
-    if (u8* p = page_run(idx, 1)) {
-        p[0] = u8(cell);
-        p[1] = u8(cell >> 8);
-    } else {
-        pc::ww(VIDEO.VSEG, cell_off(idx), cell);
-    }
-}
-
 inline void put_cell(u32 idx, u16 cell) {
     if (idx >= page_cells()) return;
     if (u8* p = page_run(idx, 1)) {
@@ -82,6 +72,30 @@ void put_cells(u32 idx, const u8* src, u32 n);
 void fill_cells(u32 idx, u16 cell, u32 n);
 void move_cells(u32 dst, u32 src, u32 n);
 void read_cells(u32 idx, u8* dst, u32 n);
+// Characters with one attribute, and the attribute alone of the cells on screen.
+void put_chars(u32 idx, const u8* chars, u8 attr, u32 n);
+void set_attrs(u32 idx, u8 attr, u32 n);
+
+// n copies of a cell from p, eight cells a store.
+inline void fill_run(u8* p, u16 cell, u32 n) {
+    const u64 four = u64(cell) * 0x0001000100010001ull;
+    const u64 eight[2] = {four, four};
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(p + 2 * i, eight, 16);
+    for (; i < n; ++i) std::memcpy(p + 2 * i, &cell, 2);
+}
+
+// ---- the rules of the screen: every write, fast or general, goes by these
+
+// The attribute a cell is shown with: in monochrome mode 7 every attribute of 10h and
+// above becomes 70h.
+constexpr u8 shown_attr(u8 attr, u8 mode) {
+    return mode == 7 && attr >= 0x10 ? 0x70 : attr;
+}
+// The same as a table for each attribute.
+inline const u8* shown_attrs(u8 mode) {
+    return (shown_attr(0xFF, mode) == 0xFF ? ATTR_AS_IS : ATTR_MONO).data();
+}
 
 // The window's rows that lie on the screen: TOP to BOTTOM limited to the last screen row.
 // False when none does (no rows, or TOP below BOTTOM or below the screen).
@@ -92,23 +106,109 @@ inline bool window_rows(int& top, int& bottom) {
     return top <= bottom;
 }
 
-// Waits for horizontal retrace on the CRT status port; bounded, so a port that never
-// toggles cannot hang the writer.
-void snow_wait();
+// A row of the text cursor as the cell writer lays it out: COLS cells that begin at the
+// window's left edge on a screen row and run on into the next screen row (text that runs
+// past column COLS - 1 continues at column 0 of the next row). The cell for XPOS x is
+// base + x; all of them follow each other in the page.
+struct Band {
+    u32 base;  // page index of the cell for XPOS 0
+    u32 end;   // the first XPOS whose cell lies below the window's rows; COLS when none
+};
 
-// Routines of the module without their own refresh, for callers that just refreshed.
-void gotoxy(u16 x, u16 y);
-void scroll_up();
+// Window row y of the active window. False when its first cell lies below the window's
+// rows on the screen, or the window has none. A left edge past the screen's width counts
+// on into the following rows.
+inline bool window_band(u32 y, Band& b) {
+    int top, bottom;
+    if (!window_rows(top, bottom)) return false;
+    const u32 cols = VIDEO.COLS;
+    u32 row = u32(top) + y, left = WINDOW.LEFT;
+    if (left >= cols) {
+        row += left / cols;
+        left %= cols;
+    }
+    if (row > u32(bottom)) return false;
+    b.base = row * cols + left;
+    b.end = row < u32(bottom) || left == 0 ? cols : cols - left;
+    return true;
+}
+
 // The hardware cursor of page PAGE (int 10h AH=02h).
 inline void set_hw_cursor(u8 row, u8 col) {
     pc::bios::set_cursor(VIDEO.PAGE, row, col);
 }
 
-// How the cell writer treats its source: copy the cells, fill with one cell, or only set
-// the attribute of the cells on screen to 07h (the shadow).
-enum class Op { Copy, Fill, Shadow };
-// W2VRAM's work after the refresh, on n cells (the count already taken).
-void write_cells(u16 x, u16 y, const u8* cells, u32 n, Op op, u16 fill = 0);
+// WINGOTOXY without the refresh: the text cursor, and the hardware cursor at the window's
+// edges while a window is active.
+inline void gotoxy(u16 x, u16 y) {
+    const u8 bx = u8(x), by = u8(y);
+    if (WINDOW.ACTIVE) {
+        int row = WINDOW.TOP + by;
+        if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
+        int col = WINDOW.LEFT + bx;
+        if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
+        if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(row), u8(col));
+    } else {
+        set_hw_cursor(by, bx);
+    }
+    VIDEO.XPOS = bx;
+    VIDEO.YPOS = by;
+}
+
+// Scrolls the record's rows up one row (WINSCRLUP without the refresh).
+void scroll_up();
+
+// The cursor after a write whose last cell was at XPOS nx - 1 of cursor row y: the
+// hardware cursor shows it; XPOS COLS wraps the text cursor to the start of the next row;
+// without a window a row below the screen scrolls the screen up (unless NOSCROLL is 1)
+// and the row goes back by one (a clear does not scroll it: `scroll` false). LASTYPOS
+// records the row.
+inline void after_write(u32 nx, u32 y, bool scroll = true) {
+    const bool active = WINDOW.ACTIVE;
+    gotoxy(u16(nx), u16(y));
+    if (VIDEO.XPOS >= VIDEO.COLS) {
+        VIDEO.XPOS = 0;
+        ++VIDEO.YPOS;
+    }
+    if (active) {
+        VIDEO.YPOS = u8(VIDEO.YPOS);
+        WINDOW.WINROW = u8(VIDEO.YPOS);
+    } else if (VIDEO.YPOS >= VIDEO.ROWS) {
+        if (scroll && VIDEO.NOSCROLL != 1) scroll_up();
+        --VIDEO.YPOS;
+    }
+    if (SAVELASTYPOS) LASTYPOS = u8(VIDEO.YPOS);
+}
+
+// The cell for cursor position (x, y), with the general cases: a column of COLS or more
+// counts on into the following rows, and a cell below the window's rows (without a
+// window, below the screen) first scrolls them, as often as needed to bring it onto the
+// last one. x and y become the cell's cursor position (x below COLS), idx its page index,
+// room the cells from it on along the cursor's row that need no further scroll (at least
+// 1). False when there is no row to write on: nothing is written then, and the cursor
+// moves all the same.
+bool locate(u32& x, u32& y, u32& idx, u32& room);
+
+// Waits for horizontal retrace on the CRT status port; bounded, so a port that never
+// toggles cannot hang the writer.
+void snow_wait();
+
+// How the cell writer treats its source: copy the cells, fill with one cell, characters
+// with one attribute, or only set the attribute of the cells on screen to 07h (the
+// shadow).
+enum class Op { Copy, Fill, Text, Shadow };
+// How far it goes: all the cells, scrolling the window for those that run on below it;
+// only up to where the text cursor wraps to the next row; or all, leaving out those that
+// run on below the window, and without the scroll of the screen after a write that ends
+// on its last row (a clear).
+enum class Span { All, Row, InWindow };
+// W2VRAM's work after the refresh, on n cells (the count already taken) at window
+// position (x, y) (their low bytes): each stretch of them that needs no scroll is placed
+// with locate and written, and the cursor follows it (after_write). The text cursor ends
+// after the last cell, exactly as the same cells written one at a time would leave it.
+// `cell` is the fill cell, or for Text the attribute in its high byte. Returns the cells
+// taken.
+u32 write_cells(u16 x, u16 y, const u8* src, u32 n, Op op, u16 cell = 0, Span span = Span::All);
 // Cell count of a cell string: its byte length before the first zero byte, halved and
 // raised.
 inline u32 cell_count(const u8* cells) {
@@ -117,9 +217,10 @@ inline u32 cell_count(const u8* cells) {
         while (cells[len]) ++len;
     return (len + 1) / 2;
 }
-// Positioning of the cell writer (window translation, wrap, scrolling): the screen
-// position to write at, or false when the window has no row on the screen.
-bool position(u16& x, u16& y, u8& r);
+// The positioning alone (GETWORDFROMSCREEN, an empty SHADOWBOTTOM): locate, then YPOS is
+// the cell's cursor row; a write at the cursor's own column carries the cursor's column
+// with it. The page index of the cell, or false as for locate.
+bool place(u16 x, u16 y, u32& idx);
 
 // Whether the scroll-back store takes rows leaving the window.
 bool scrl_in_use();

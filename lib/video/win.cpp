@@ -10,21 +10,6 @@ WINDOW_REC WINDOW = {};
 
 namespace vid {
 
-void gotoxy(u16 x, u16 y) {
-    const u8 bx = u8(x), by = u8(y);
-    if (WINDOW.ACTIVE) {
-        int row = WINDOW.TOP + by;
-        if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
-        int col = WINDOW.LEFT + bx;
-        if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
-        if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(row), u8(col));
-    } else {
-        set_hw_cursor(by, bx);
-    }
-    VIDEO.XPOS = bx;
-    VIDEO.YPOS = by;
-}
-
 void scroll_up() {
     int top, bottom;
     if (!window_rows(top, bottom)) return;

@@ -1,11 +1,13 @@
 // VID: the cell writer W2VRAM, the string writers and the two clearing routines that write
 // through the cell writer.
 //
-// Positions far outside the window or the screen are brought onto it before anything is
-// written: a column past the screen's width wraps to the following rows as often as
-// needed, a row below the window (or, without a window, below the screen) scrolls first,
-// and a batch that runs past the end of its row continues on the next row the same way.
-// So every cell lands inside the window's rows of the page.
+// A row of the text cursor is COLS cells from the window's left edge on (vidint.h, Band):
+// text that runs past column COLS - 1 goes on at column 0 of the next screen row, and the
+// text cursor wraps to its next row when XPOS reaches COLS. Positions far outside the
+// window or the screen are brought onto it before anything is written: a column of COLS
+// or more counts on into the following rows, and a cell below the window (or, without a
+// window, below the screen) scrolls first. So every cell lands inside the window's rows of
+// the page, and a text written in several batches lands where it would in one.
 #include <array>
 #include <cstring>
 
@@ -24,14 +26,14 @@ u8 SHADOW_SWITCH = 0;
 Run g_run;
 
 namespace {
-constexpr std::array<u8, 256> attributes(bool mono) {
+constexpr std::array<u8, 256> attributes(u8 mode) {
     std::array<u8, 256> t{};
-    for (int a = 0; a < 256; ++a) t[a] = u8(mono && a >= 0x10 ? 0x70 : a);
+    for (int a = 0; a < 256; ++a) t[a] = shown_attr(u8(a), mode);
     return t;
 }
 }  // namespace
-const std::array<u8, 256> ATTR_AS_IS = attributes(false);
-const std::array<u8, 256> ATTR_MONO = attributes(true);
+const std::array<u8, 256> ATTR_AS_IS = attributes(3);
+const std::array<u8, 256> ATTR_MONO = attributes(7);
 
 namespace {
 
@@ -43,28 +45,30 @@ u8 BELLBYTE = 0;
 
 // Scrolls the record's rows up k times. After as many scrolls as the window has rows it is
 // all blanks, and further scrolls change nothing, so they are skipped.
-void scroll_times(int k) {
+void scroll_times(u32 k) {
     int top, bottom;
-    if (k <= 0 || !window_rows(top, bottom)) return;
-    int h = bottom - top + 1;
+    if (!k || !window_rows(top, bottom)) return;
+    const u32 h = u32(bottom - top + 1);
     if (k > h) k = h;
     while (k-- > 0) scroll_up();
 }
 
-inline void emit(u32 idx, const u8* cells, u32 k, Op op, u16 fill) {
+inline void emit(u32 idx, const u8* src, u32 k, Op op, u16 cell) {
     if (VIDEO.SNOWCHECK == 1) {
         for (u32 i = 0; i < k; ++i) {
             snow_wait();
             switch (op) {
                 case Op::Copy:
-                    put_cell(idx + i, u16(cells[2 * i] | (cells[2 * i + 1] << 8)));
+                    put_cell(idx + i, u16(src[2 * i] | (src[2 * i + 1] << 8)));
                     break;
                 case Op::Fill:
-                    put_cell(idx + i, fill);
+                    put_cell(idx + i, cell);
+                    break;
+                case Op::Text:
+                    put_cell(idx + i, u16(src[i] | (cell & 0xFF00)));
                     break;
                 case Op::Shadow:
-                    if (idx + i < page_cells())
-                        pc::wb(VIDEO.VSEG, u16(cell_off(idx + i) + 1), 0x07);
+                    set_attrs(idx + i, 0x07, 1);
                     break;
             }
         }
@@ -73,16 +77,18 @@ inline void emit(u32 idx, const u8* cells, u32 k, Op op, u16 fill) {
     switch (op) {
         case Op::Copy:
             if (k == 1)
-                put_cell(idx, u16(cells[0] | (cells[1] << 8)));
+                put_cell(idx, u16(src[0] | (src[1] << 8)));
             else
-                put_cells(idx, cells, k);
+                put_cells(idx, src, k);
             break;
         case Op::Fill:
-            fill_cells(idx, fill, k);
+            fill_cells(idx, cell, k);
+            break;
+        case Op::Text:
+            put_chars(idx, src, u8(cell >> 8), k);
             break;
         case Op::Shadow:
-            for (u32 i = 0; i < k && idx + i < page_cells(); ++i)
-                pc::wb(VIDEO.VSEG, u16(cell_off(idx + i) + 1), 0x07);
+            set_attrs(idx, 0x07, k);
             break;
     }
 }
@@ -93,110 +99,104 @@ bool scrl_in_use() {
     return SCRL.ENABLED && SCRL.SEG;
 }
 
-bool position(u16& x, u16& y, u8& r) {
-    const int cols = VIDEO.COLS;
-    int cx = x & 0xFF;
-    int cy = y & 0xFF;
-    // When the write starts at the text cursor, the cursor column wraps with it, so that
-    // it goes on from where the text lands.
-    const bool at_cursor = (x & 0xFF) == VIDEO.XPOS;
-    auto wrap_cursor = [&] {
-        if (at_cursor && VIDEO.XPOS >= cols) VIDEO.XPOS = u16(VIDEO.XPOS - cols);
-    };
+bool locate(u32& x, u32& y, u32& idx, u32& room) {
+    const u32 cols = VIDEO.COLS;
+    if (x >= cols) {
+        y += x / cols;
+        x %= cols;
+    }
+    room = cols - x;
+    Band b;
     if (WINDOW.ACTIVE) {
-        r = u8(VIDEO.YPOS);
-        cx += WINDOW.LEFT;
-        while (cx >= cols) {
-            cx -= cols;
-            ++cy;
-            ++r;
-            wrap_cursor();
+        if (window_band(y, b) && x < b.end) {
+            idx = b.base + x;
+            room = b.end - x;
+            return true;
         }
         int top, bottom;
-        bool on = window_rows(top, bottom);
-        if (on && top + cy > bottom) {
-            int excess = top + cy - bottom;
-            cy -= excess;
-            r = u8(r - excess);
-            scroll_times(excess);
+        if (!window_rows(top, bottom)) return false;
+        // The cell lies below the window's rows: scrolled up until it is on the last.
+        const u32 left = WINDOW.LEFT;
+        const u32 s = u32(top) + y + (left + x) / cols - u32(bottom);
+        scroll_times(s);
+        if (s <= y) {
+            y -= s;
+            if (window_band(y, b) && x < b.end) {
+                idx = b.base + x;
+                room = b.end - x;
+                return true;
+            }
         }
-        x = u16(cx);
-        y = u16(WINDOW.TOP + cy);
-        WINDOW.WINROW = r;
-        return on;
-    }
-    r = 0;
-    while (cx >= cols) {
-        cx -= cols;
-        ++cy;
-        wrap_cursor();
-    }
-    x = u16(cx);
-    if (VIDEO.ROWS == 0) {
+        // A cursor row that begins on the window's last row (or, for a left edge past the
+        // screen's width, below it) even at the window's top: the cell goes on the last
+        // row, the cursor stays on the window's first, and so the next cell scrolls again.
         y = 0;
-        return false;
+        idx = u32(bottom) * cols + (left + x) % cols;
+        room = 1;
+        return true;
     }
-    if (cy >= VIDEO.ROWS) {
-        if (VIDEO.NOSCROLL != 1) scroll_times(cy - (VIDEO.ROWS - 1));
-        cy = VIDEO.ROWS - 1;
+    if (VIDEO.ROWS == 0) return false;
+    if (y >= VIDEO.ROWS) {
+        if (VIDEO.NOSCROLL != 1) scroll_times(y - (VIDEO.ROWS - 1));
+        y = VIDEO.ROWS - 1u;
     }
-    y = u16(cy);
+    idx = y * cols + x;
     return true;
 }
 
-void write_cells(u16 x, u16 y, const u8* cells, u32 n, Op op, u16 fill) {
-    for (;;) {
-        u8 r;
-        bool on = position(x, y, r);
-        const bool active = WINDOW.ACTIVE;
-        const u32 cols = VIDEO.COLS;
-        VIDEO.YPOS = y;
-        u32 k = cols - x;
-        if (k > n) k = n;
-        VIDEO.XPOS = u16(VIDEO.XPOS + k);
-        if (on && k) emit(u32(y) * cols + x, cells, k, op, fill);
-        if (op == Op::Copy) cells += 2 * k;
+bool place(u16 x, u16 y, u32& idx) {
+    u32 cx = x & 0xFF, cy = y & 0xFF, room;
+    const bool on = locate(cx, cy, idx, room);
+    if ((x & 0xFF) == VIDEO.XPOS) VIDEO.XPOS = u16(cx);
+    VIDEO.YPOS = u16(cy);
+    if (WINDOW.ACTIVE) WINDOW.WINROW = u8(cy);
+    return on;
+}
+
+u32 write_cells(u16 x, u16 y, const u8* src, u32 n, Op op, u16 cell, Span span) {
+    u32 cx = x & 0xFF, cy = y & 0xFF, done = 0;
+    for (bool first = true;; first = false) {
+        if (span == Span::InWindow && !first && WINDOW.ACTIVE) {
+            // The rest lies below the window's rows: left out, the cursor moves over it.
+            Band b;
+            int top, bottom;
+            if (window_rows(top, bottom) && !(window_band(cy, b) && cx < b.end)) {
+                after_write(cx + n, cy, false);
+                return done + n;
+            }
+        }
+        u32 idx, room;
+        const bool on = locate(cx, cy, idx, room);
+        const u32 k = n < room ? n : room;
+        if (on && k) emit(idx, src, k, op, cell);
+        if (op == Op::Copy) src += 2 * k;
+        if (op == Op::Text) src += k;
         n -= k;
-        if (active) VIDEO.YPOS = u16(VIDEO.YPOS - WINDOW.TOP);
-        gotoxy(VIDEO.XPOS, VIDEO.YPOS);
-        if (VIDEO.XPOS >= cols) {
-            VIDEO.XPOS = 0;
-            ++VIDEO.YPOS;
-            ++r;
-        }
-        if (active) {
-            VIDEO.YPOS = r;
-            WINDOW.WINROW = r;
-        } else if (VIDEO.YPOS >= VIDEO.ROWS) {
-            if (VIDEO.NOSCROLL != 1) scroll_up();
-            --VIDEO.YPOS;
-        }
-        if (SAVELASTYPOS) LASTYPOS = u8(VIDEO.YPOS);
-        // The rest of a batch continues at the cursor, which now stands at the start of
-        // the next row (or past the screen's edge, which the next translation wraps). A
-        // shadow is not carried over to another row.
-        if (!n || op != Op::Copy) return;
-        x = VIDEO.XPOS;
-        y = VIDEO.YPOS;
+        done += k;
+        const bool wrapped = cx + k >= VIDEO.COLS;
+        after_write(cx + k, cy, span != Span::InWindow);
+        if (!n || (span == Span::Row && wrapped)) return done;
+        cx = VIDEO.XPOS;
+        cy = VIDEO.YPOS;
     }
 }
 
 namespace {
 
 // W2VRAM on a batch whose cell count is already known.
-inline void w2vram(u16 x, u16 y, const u8* cells, u32 n, Op op = Op::Copy, u16 fill = 0) {
+inline void w2vram(u16 x, u16 y, const u8* cells, u32 n, Op op = Op::Copy, u16 fill = 0,
+                   Span span = Span::All) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return;
 #endif
     refresh();
-    write_cells(x, y, cells, n, op, fill);
+    write_cells(x, y, cells, n, op, fill, span);
 }
 
-// The attribute of a new batch: ATTR, or 70h for 10h and above in monochrome mode 7.
+// The attribute of a new batch, as the screen shows ATTR now.
 inline u8 batch_attr() {
-    u8 a = VIDEO.ATTR;
-    if (pc::rb(pc::BDA_SEG, pc::bios::bda::MODE) == 7 && a >= 0x10) a = 0x70;
-    return a;
+    refresh();
+    return shown_attr(VIDEO.ATTR, VIDEO.MODE);
 }
 
 // The string writers' loop. next() gives the next character, 0 at the end of the text.
@@ -306,29 +306,21 @@ void W2VRAM(u16 x, u16 y, const u8* cells) {
 namespace vid {
 namespace {
 
-// WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
-// one cell. The usual case, a current record and a cursor inside the window, is written
-// here directly; any other goes through the cell writer. Either way the steps are those
-// of the cell writer. False when the case is not the usual one; nothing is changed then.
 // Records the run of the cursor's row for the one-character writes that follow: every
-// XPOS whose cell is on the screen, short of the column where the text cursor wraps, and
-// inside the run of memory. Called with a current record, after a write.
+// XPOS of the row short of the column where the text cursor wraps, whose cell lies on the
+// window's rows and inside the run of memory. Called with a current record, after a
+// write.
 void start_run() {
     g_run.end = 0;
     const u16 y = VIDEO.YPOS;
     if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || y >= 0x100 || WINDOW.WINROW != y) return;
-    const int cols = VIDEO.COLS;
-    const int sy = WINDOW.TOP + y;
-    int bottom = WINDOW.BOTTOM;
-    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
-    if (sy > bottom) return;
-    const int row_start = sy * cols + WINDOW.LEFT;  // the cell of XPOS 0
-    int end = cols - WINDOW.LEFT;
-    if (end > cols - 1) end = cols - 1;
-    const int in_memory = int(g_page_room / 2) - row_start;
+    Band b;
+    if (!window_band(y, b)) return;
+    u32 end = b.end < VIDEO.COLS ? b.end : VIDEO.COLS - 1u;
+    const u32 in_memory = g_page_room / 2 > b.base ? g_page_room / 2 - b.base : 0;
     if (end > in_memory) end = in_memory;
-    if (end <= 0) return;
-    g_run.base = g_page_base + u32(row_start) * 2;
+    if (end == 0) return;
+    g_run.base = g_page_base + b.base * 2;
     g_run.end = u16(end);
     g_run.y = y;
     g_run.options = options_now();
@@ -338,41 +330,30 @@ void start_run() {
         VIDEO.OPTIONS & 8
             ? pc::mem_ptr(pc::BDA_SEG, u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
             : nullptr;
-    g_run.cursor_at_0 = u16((sy << 8) | (WINDOW.LEFT + 1));
-    g_run.cursor_at_edge = u16((sy << 8) | WINDOW.RIGHT);
+    // Where gotoxy puts the hardware cursor after the character at XPOS x.
+    int row = WINDOW.TOP + y;
+    if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
+    g_run.cursor_at_0 = u16((row << 8) + WINDOW.LEFT + 1);
+    g_run.cursor_at_edge = u16((row << 8) | WINDOW.RIGHT);
     g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
-    g_run.attr = VIDEO.MODE == 7 ? ATTR_MONO.data() : ATTR_AS_IS.data();
+    g_run.attr = shown_attrs(VIDEO.MODE);
 }
 
+// WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
+// one cell. The usual case, a current record and a cell on the window's rows that needs
+// no scroll, is written here directly, by the rules of the cell writer. False when the
+// case is not the usual one; nothing is changed then.
 [[gnu::always_inline]] inline bool write_one_here(u8 c) {
     const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
     if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || (x | y) >= 0x100) return false;
-    const int cols = VIDEO.COLS;
-    const int sx = WINDOW.LEFT + x, sy = WINDOW.TOP + y;
-    int bottom = WINDOW.BOTTOM;
-    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
-    if (sx >= cols || sy > bottom) return false;
-    // The cell lies in the page; a page that wraps its segment takes the cell writer.
-    const u32 off = u32(sy * cols + sx) * 2;
+    Band b;
+    if (!window_band(y, b) || x >= b.end) return false;
+    // A page that wraps its segment takes the cell writer.
+    const u32 off = (b.base + x) * 2;
     if (off + 2 > g_page_room) return false;
-    const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
-    const u16 cell = u16(c | (a << 8));
+    const u16 cell = u16(c | (shown_attr(VIDEO.ATTR, VIDEO.MODE) << 8));
     std::memcpy(&pc::RAM[g_page_base + off], &cell, 2);
-    u16 nx = u16(x + 1);
-    int col = WINDOW.LEFT + nx;
-    if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
-    u8 r = u8(y);
-    if (nx >= cols) {
-        nx = 0;
-        ++r;
-    }
-    VIDEO.XPOS = nx;
-    VIDEO.YPOS = r;
-    WINDOW.WINROW = r;
-    if (SAVELASTYPOS) LASTYPOS = r;
-    // The hardware cursor goes where the cell writer puts it, before the wrap of the text
-    // cursor; placing it last changes nothing else.
-    if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(col));
+    after_write(x + 1u, y);
     start_run();
     return true;
 }
@@ -380,31 +361,23 @@ void start_run() {
 [[gnu::noinline]] void write_one_slow(u8 c) {
     refresh();
     if (write_one_here(c)) return;
-    const u8 a = VIDEO.MODE == 7 && VIDEO.ATTR >= 0x10 ? 0x70 : VIDEO.ATTR;
-    const u8 cell[4] = {c, a, 0, 0};
+    const u8 cell[4] = {c, shown_attr(VIDEO.ATTR, VIDEO.MODE), 0, 0};
     write_cells(VIDEO.XPOS, VIDEO.YPOS, cell, 1, Op::Copy);
     start_run();
 }
 
 // A flush of an empty batch: the cell writer only positions and moves the cursor. The
-// usual case (a current record, a window and the cursor inside it, nothing to wrap or
-// scroll) is done here; any other goes through the cell writer.
+// usual case (a current record, a window and the cursor on it, nothing to wrap or scroll)
+// is done here; any other goes through the cell writer.
 void empty_batch() {
     refresh();
     const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
-    if (WINDOW.ACTIVE && (x | y) < 0x100) {
-        const int sx = WINDOW.LEFT + x, sy = WINDOW.TOP + y;
-        int bottom = WINDOW.BOTTOM;
-        if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
-        if (sx < VIDEO.COLS && sy <= bottom) {
-            WINDOW.WINROW = u8(y);
-            if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(sy), u8(sx > WINDOW.RIGHT ? WINDOW.RIGHT : sx));
-            if (SAVELASTYPOS) LASTYPOS = u8(y);
-            return;
-        }
+    Band b;
+    if (WINDOW.ACTIVE && (x | y) < 0x100 && window_band(y, b) && x < b.end) {
+        after_write(x, y);
+        return;
     }
-    static const u8 no_cells[2] = {0, 0};
-    write_cells(x, y, no_cells, 0, Op::Copy);
+    write_cells(x, y, nullptr, 0, Op::Copy);
 }
 
 // WRTSTR of a lone CR or LF: a flush, the move, and the final flush.
@@ -468,45 +441,131 @@ void FWRTSTRXY(u16 segment, u16 offset, u16 count, u16 x, u16 y) {
     VIDEO.YPOS = sy;
 }
 
-// Clears from the cursor to the window's right edge, and never past the end of the screen
-// row: an edge beyond the screen counts as the screen's last column, and without a window
-// the screen's last column is the edge. The count of blanks does not depend on ATTR.
+// Clears from the cursor to the window's right edge: RIGHT + 1 - XPOS blanks through the
+// cell writer, which lays them along the cursor's row as it lays text (so past column
+// COLS - 1 they go on at column 0 of the next row). Blanks that would run on below the
+// window's last row are left out: a clear scrolls only to bring its first cell onto the
+// window, as any write does, and one that ends on the screen's last row without a window
+// does not scroll the screen. An edge beyond the screen counts as the screen's last column.
+// The count of blanks does not depend on ATTR.
 void WINCLREOL() {
     vid::refresh();
-    const int cols = VIDEO.COLS;
-    int right = WINDOW.ACTIVE ? WINDOW.RIGHT : cols - 1;
-    if (right > cols - 1) right = cols - 1;
-    int n = right + 1 - int(VIDEO.XPOS);
+    int right = WINDOW.RIGHT;
+    if (right > VIDEO.COLS - 1) right = VIDEO.COLS - 1;
+    const int n = right + 1 - int(VIDEO.XPOS);
     if (n <= 0) return;
-    int sc = (WINDOW.ACTIVE ? WINDOW.LEFT : 0) + (VIDEO.XPOS & 0xFF);
-    sc %= cols;
-    if (n > cols - sc) n = cols - sc;
-    u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
-    vid::w2vram(VIDEO.XPOS, VIDEO.YPOS, nullptr, u32(n), vid::Op::Fill,
-                u16(0x20 | (VIDEO.ATTR << 8)));
+    const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
+    vid::w2vram(sx, sy, nullptr, u32(n), vid::Op::Fill, u16(0x20 | (VIDEO.ATTR << 8)),
+                vid::Span::InWindow);
     VIDEO.XPOS = sx;
     VIDEO.YPOS = sy;
     vid::gotoxy(VIDEO.XPOS, VIDEO.YPOS);
 }
 
+// WINCLREOL on the cursor row, then on each following row of the window from its start,
+// down to the window's last row on the screen (in the cursor's terms: BOTTOM - TOP with a
+// window active, BOTTOM without). In the usual case, a window of whole screen rows with
+// the cursor on it, that is one fill from the cursor to the end of the last row, and the
+// cursor fields end as the row-by-row clears leave them.
 void WINCLRTOENDOFSCRN() {
-    u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
+    const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
     vid::refresh();
     const bool active = WINDOW.ACTIVE;
-    int top = active ? WINDOW.TOP : 0;
-    int last = active ? WINDOW.BOTTOM : VIDEO.ROWS - 1;
+    const int top = active ? WINDOW.TOP : 0;
+    int last = WINDOW.BOTTOM;
     if (vid::scrl_in_use()) {
-        int limit = LASTYPOS + 1;
-        for (int row = top + VIDEO.YPOS, n = 0; row < last && n < limit; ++row, ++n)
+        const int limit = LASTYPOS + 1;
+        for (int row = top + sy, n = 0; row < last && row < VIDEO.ROWS && n < limit; ++row, ++n)
             PUSHLINEONSCRLBAKBUF(u16(row));
     }
     if (last > VIDEO.ROWS - 1) last = VIDEO.ROWS - 1;
-    WINCLREOL();
-    while (int(VIDEO.YPOS) < last - top) {
-        VIDEO.XPOS = 0;
-        ++VIDEO.YPOS;
+    const int last_y = last - top;
+    const u32 cols = VIDEO.COLS;
+#ifdef ULV_VRK
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
+#endif
+    if (active && !stopped && VIDEO.SNOWCHECK != 1 && WINDOW.LEFT == 0 &&
+        WINDOW.RIGHT >= cols - 1 && int(sy) <= last_y) {
+        const u32 from = u32(top + sy) * cols + (sx < cols ? sx : cols);
+        vid::fill_cells(from, u16(0x20 | (VIDEO.ATTR << 8)), u32(last + 1) * cols - from);
+        // The last clear's cursor move, and the one that put the cursor back after it.
+        if (int(sy) < last_y || sx < cols) {
+            const u32 ly = u32(last_y);
+            vid::after_write(cols, ly);
+            vid::gotoxy(int(sy) < last_y ? 0 : sx, u16(ly));
+        }
+    } else {
         WINCLREOL();
+        while (int(VIDEO.YPOS) < last_y) {
+            VIDEO.XPOS = 0;
+            ++VIDEO.YPOS;
+            WINCLREOL();
+        }
     }
     VIDEO.XPOS = sx;
     VIDEO.YPOS = sy;
 }
+
+namespace vid {
+namespace {
+
+// Characters of text (or c, n times, without text), all plain, as one-character WRTSTRs,
+// up to where the text cursor wraps: along the run as far as it applies, the rest as one
+// batch through the cell writer, which then records the run for the calls that follow.
+u16 draw(const u8* text, u8 c, u16 n) {
+    if (!n) return 0;
+    const u8 first = text ? text[0] : c;
+    if (!plain(first) || SHADOW_SWITCH) {
+        const char one[2] = {char(first), 0};
+        WRTSTR(one);
+        return 1;
+    }
+    u16 k = 1;
+    if (text)
+        while (k < n && plain(text[k])) ++k;
+    else
+        k = n;
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return k;
+#endif
+    u16 done = 0;
+    if (const u16 room = run_room()) {
+        done = k < room ? k : room;
+        const u16 x = VIDEO.XPOS;
+        u8* const p = &pc::RAM[g_run.base + 2u * x];
+        const u8 a = g_run.attr[VIDEO.ATTR];
+        if (text) {
+            for (u16 i = 0; i < done; ++i) {
+                p[2 * i] = text[i];
+                p[2 * i + 1] = a;
+            }
+        } else {
+            fill_run(p, u16(c | (a << 8)), done);
+        }
+        run_moved(x, done);
+        if (done == k) return done;
+    }
+    // The rest of the row: the cell where the text cursor wraps, and any the run does not
+    // take.
+    refresh();
+    const u8 a = shown_attr(VIDEO.ATTR, VIDEO.MODE);
+    done =
+        u16(done + write_cells(VIDEO.XPOS, VIDEO.YPOS, text ? text + done : nullptr, u32(k - done),
+                               text ? Op::Text : Op::Fill, u16(c | (a << 8)), Span::Row));
+    start_run();
+    return done;
+}
+
+}  // namespace
+
+u16 draw_repeat(u8 c, u16 n) {
+    return draw(nullptr, c, n);
+}
+
+u16 draw_text(const u8* text, u16 n) {
+    return draw(text, 0, n);
+}
+
+}  // namespace vid

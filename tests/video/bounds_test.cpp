@@ -119,7 +119,7 @@ TEST(Bounds, RandomGeometryWindowsCursorsAndTexts) {
         std::string log;
 
         for (int step = 0; step < 150; ++step) {
-            int op = any(18);
+            int op = any(20);
             log += std::to_string(op) + " ";
             std::string text(size_t(any(4) ? any(4) : any(320)), ' ');
             for (char& c : text) {
@@ -192,6 +192,12 @@ TEST(Bounds, RandomGeometryWindowsCursorsAndTexts) {
                 }
                 case 17:
                     RANGECHECK_XPOS(), REVATTR();
+                    break;
+                case 18:
+                    vid::draw_repeat(u8(text.empty() ? 'r' : text[0]), u16(any(3000)));
+                    break;
+                case 19:
+                    vid::draw_text(reinterpret_cast<const u8*>(text.data()), u16(text.size()));
                     break;
             }
         }

@@ -199,6 +199,21 @@ TEST(Wrtstr, OneCharacterAtATimeMatchesTheGeneralWriter) {
              VIDEO.XPOS = 54, VIDEO.YPOS = 7;
          }},
         {"window past the screen's rows", [] { WINDOW_(1, 20, 0, 40, 79); }},
+        {"left edge 10, into the next screen row",
+         [] {
+             WINDOW_(1, 3, 10, 10, 79);
+             VIDEO.XPOS = 69, VIDEO.YPOS = 2;
+         }},
+        {"left edge 10, next screen row below the window",
+         [] {
+             WINDOW_(1, 3, 10, 10, 60);
+             VIDEO.XPOS = 69, VIDEO.YPOS = 7;
+         }},
+        {"left edge past the screen's width",
+         [] {
+             WINDOW_(1, 3, 100, 10, 120);
+             VIDEO.XPOS = 58, VIDEO.YPOS = 2;
+         }},
         {"no window",
          [] {
              WINDOW.ACTIVE = 0;

@@ -1,0 +1,287 @@
+// Many cells in one call against the general writer: a repeat or a stretch of text drawn
+// in one go must leave everything (video memory, the cursor, the hardware cursor, the
+// window record, LASTYPOS, the scroll-back store) as the same characters written one at a
+// time through FWRTSTR do; a clear to the end of the window done as one fill as the clears
+// of its rows one by one do. From random screens, windows and cursors, on the one
+// machine: each way runs from the same saved state and the results are compared.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/dos/dos.h"
+#include "lib/scrl/scrl.h"
+#include "lib/video/vidint.h"
+#include "video/vidtest.h"
+
+namespace {
+
+// Where in memory a write may change something: the vector table and the BIOS data area,
+// the video segment, the scroll-back block. (The bounds tests hold that nothing else
+// changes.)
+struct Span {
+    u32 at, bytes;
+};
+std::vector<Span> g_spans;
+
+void choose_spans() {
+    g_spans = {{0, 0x600}, {pc::lin(VIDEO.VSEG, 0), 0x10000}};
+    if (SCRL.SEG) g_spans.push_back({pc::lin(SCRL.SEG, 0), 0x10000});
+}
+
+// Everything a write may read or change, the writer's cached row included.
+struct Machine {
+    std::vector<u8> ram;
+    VIDEO_REC video;
+    WINDOW_REC window;
+    u8 lastypos, savelastypos;
+    SCRL_REC scrl;
+    vid::Run run;
+    vid::RefreshKey key;
+    u32 page_base, page_room;
+
+    void save() {
+        ram.clear();
+        for (const Span& s : g_spans)
+            ram.insert(ram.end(), pc::RAM + s.at, pc::RAM + s.at + s.bytes);
+        video = VIDEO;
+        window = WINDOW;
+        lastypos = LASTYPOS;
+        savelastypos = SAVELASTYPOS;
+        scrl = SCRL;
+        run = vid::g_run;
+        key = vid::g_refresh_key;
+        page_base = vid::g_page_base;
+        page_room = vid::g_page_room;
+    }
+    void load() const {
+        const u8* p = ram.data();
+        for (const Span& s : g_spans) {
+            std::memcpy(pc::RAM + s.at, p, s.bytes);
+            p += s.bytes;
+        }
+        VIDEO = video;
+        WINDOW = window;
+        LASTYPOS = lastypos;
+        SAVELASTYPOS = savelastypos;
+        SCRL = scrl;
+        vid::g_run = run;
+        vid::g_refresh_key = key;
+        vid::g_page_base = page_base;
+        vid::g_page_room = page_room;
+    }
+};
+
+// What the two ways are compared on; the timer's tick count is left out.
+std::string memory_difference(const Machine& a, const Machine& b) {
+    u32 i = 0;
+    for (const Span& s : g_spans)
+        for (u32 at = s.at; at < s.at + s.bytes; ++at, ++i)
+            if (a.ram[i] != b.ram[i] && !(at >= 0x46C && at < 0x471)) {
+                char buf[80];
+                snprintf(buf, sizeof buf, "byte %05X: %02X, general writer %02X", at, a.ram[i],
+                         b.ram[i]);
+                return buf;
+            }
+    return "";
+}
+
+std::string difference(const Machine& a, const Machine& b) {
+    if (a.ram != b.ram) {
+        std::string d = memory_difference(a, b);
+        if (!d.empty()) return d;
+    }
+    if (std::memcmp(&a.video, &b.video, sizeof a.video))
+        return "VIDEO: XPOS " + std::to_string(a.video.XPOS) + " YPOS " +
+               std::to_string(a.video.YPOS) + ", general writer XPOS " +
+               std::to_string(b.video.XPOS) + " YPOS " + std::to_string(b.video.YPOS);
+    if (std::memcmp(&a.window, &b.window, sizeof a.window)) return "WINDOW";
+    if (a.lastypos != b.lastypos) return "LASTYPOS";
+    if (std::memcmp(&a.scrl, &b.scrl, sizeof a.scrl)) return "SCRL";
+    return "";
+}
+
+// The general writer on one character: FWRTSTR of one byte of a far copy of the text,
+// which both ways find in memory.
+u16 g_far = 0;
+constexpr u16 FAR_BYTES = 512;
+
+u16 drawn_one_by_one(const u8* text, u8 c, u16 n) {
+    auto at = [&](u16 i) { return text ? text[i] : c; };
+    auto write_one = [&](u16 i) { FWRTSTR(g_far, text ? i : 0, 1); };
+    if (!n) return 0;
+    if (!vid::plain(at(0))) {
+        write_one(0);
+        return 1;
+    }
+    // What draw_repeat and draw_text promise, one WRTSTR at a time: up to n characters,
+    // the plain ones up to the first that wraps the text cursor to the next row (a plain
+    // write leaves XPOS 0 only then), or one that is not plain alone.
+    u16 k = 0;
+    do write_one(k++);
+    while (k < n && vid::plain(at(k)) && VIDEO.XPOS != 0);
+    return k;
+}
+
+// WINCLRTOENDOFSCRN as the clears of its rows, one WINCLREOL each.
+void clear_row_by_row() {
+    const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
+    GET_VINFO();
+    const int top = WINDOW.ACTIVE ? WINDOW.TOP : 0;
+    int last = WINDOW.BOTTOM;
+    if (SCRL.ENABLED && SCRL.SEG)
+        for (int row = top + sy, n = 0; row < last && row < VIDEO.ROWS && n < LASTYPOS + 1;
+             ++row, ++n)
+            PUSHLINEONSCRLBAKBUF(u16(row));
+    if (last > VIDEO.ROWS - 1) last = VIDEO.ROWS - 1;
+    WINCLREOL();
+    while (int(VIDEO.YPOS) < last - top) {
+        VIDEO.XPOS = 0;
+        ++VIDEO.YPOS;
+        WINCLREOL();
+    }
+    VIDEO.XPOS = sx;
+    VIDEO.YPOS = sy;
+}
+
+TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
+    std::mt19937 rng(19890314);
+    auto pick = [&](std::initializer_list<int> v) { return v.begin()[rng() % v.size()]; };
+    auto any = [&](int n) { return int(rng() % u32(n)); };
+    // Mostly text, now and then a control character (never BEL, which would go to the
+    // test's output).
+    auto character = [&]() -> u8 {
+        if (any(8)) return u8(0x20 + any(0xE0));
+        return u8(pick({0x00, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1B}));
+    };
+
+    Machine start, end[2];
+    for (int config = 0; config < 50; ++config) {
+        vt::boot();
+        SAVELASTYPOS = 1;
+        const u8 mode = u8(pick({3, 3, 7}));
+        const int cols = pick({1, 2, 40, 80, 80, 80, 132, 255});
+        const int rowbyte = pick({0, 1, 24, 24, 42, 49, 127});
+        const u16 pageofs = u16(pick({0, 0, 0, 0x1000, 0x7D00, 0xFF00, any(0x10000) & ~1}));
+        pc::wb(pc::BDA_SEG, vt::bda::MODE, mode);
+        pc::ww(pc::BDA_SEG, vt::bda::COLS, u16(cols));
+        pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, pageofs);
+        pc::wb(pc::BDA_SEG, vt::bda::ROWS_MINUS1, u8(rowbyte));
+        if (any(5) == 0) {
+            VIDEO.VIRTUAL = 1;
+            VIDEO.VIRTSEG = u16(pick({0x5000, 0x9000}));
+        }
+        WININIT();
+        switch (any(4)) {
+            case 0:
+                WINDOW_(1, 1, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));  // the filter's
+                break;
+            case 1:
+                WINDOW_(1, u16(any(VIDEO.ROWS)), u16(any(VIDEO.COLS)), u16(any(VIDEO.ROWS)),
+                        u16(any(VIDEO.COLS)));
+                break;
+            case 2:
+                WINDOW_(1, u16(any(256)), u16(any(256)), u16(any(256)), u16(any(256)));
+                break;
+            default:
+                break;
+        }
+        if (any(3) == 0) {
+            MAKSCRLBAKBUF(u16(pick({1, 4, 16})));
+            SCRL.ENABLED = 1;
+        }
+        g_far = FALLOC(FAR_BYTES);
+        choose_spans();
+        ASSERT_NE(g_far, 0);
+        for (u32 i = 0; i < 0x2000; i += 2) pc::ww(VIDEO.VSEG, u16(VIDEO.PAGEOFS + i), u16(rng()));
+        std::string log;
+
+        for (int step = 0; step < 120; ++step) {
+            // The state changes that both ways start from.
+            switch (any(12)) {
+                case 0:
+                case 1:
+                    VIDEO.XPOS = u16(pick({0, 1, VIDEO.COLS - 2, VIDEO.COLS - 1, VIDEO.COLS,
+                                           any(VIDEO.COLS), any(300)}));
+                    VIDEO.YPOS = u16(pick({0, 1, 23, 24, 25, any(VIDEO.ROWS + 3), any(300)}));
+                    break;
+                case 2: {
+                    char t[2] = {char(character()), 0};
+                    if (t[0] == 0x07) t[0] = 'b';
+                    for (int i = any(90); i > 0; --i) WRTSTR(t);
+                    break;
+                }
+                case 3:
+                    WRTSTR(any(2) ? "\r\n" : "\n");
+                    break;
+                case 4:
+                    VIDEO.ATTR = u8(pick({0x00, 0x07, 0x1F, 0x70, any(256)}));
+                    break;
+                case 5:
+                    VIDEO.OPTIONS = u16(pick({0x0F, 0x0F, 0x07, any(16)}));
+                    VIDEO.NOSCROLL = u8(any(4) == 0);
+                    SAVELASTYPOS = u8(any(6) != 0);
+                    break;
+                case 6:
+                    WINDOW.ACTIVE = u8(any(5) != 0);
+                    break;
+                case 7:
+                    WINDOW.LEFT = u8(pick({0, 0, 1, 10, 20, any(VIDEO.COLS), any(256)}));
+                    WINDOW.RIGHT = u8(pick({VIDEO.COLS - 1, WINDOW.LEFT, any(256)}));
+                    break;
+                case 8:
+                    VIDEO.SNOWCHECK = u8(any(16) == 0);  // slow: each cell waits
+                    break;
+                default:
+                    break;
+            }
+            const int op = any(3);
+            std::vector<u8> text(size_t(1 + any(any(4) ? 12 : FAR_BYTES - 1)));
+            for (u8& b : text) b = character();
+            const u8 c = character();
+            if (op == 0) pc::wb(g_far, 0, c);
+            if (op == 1) pc::mem_write(g_far, 0, text.data(), u32(text.size()));
+            const u16 n = u16(pick({1, 2, 5, 79, 80, 81, 255, any(2000)}));
+
+            start.save();
+            u16 took[2] = {0, 0};
+            for (int general = 0; general < 2; ++general) {
+                start.load();
+                switch (op) {
+                    case 0:
+                        took[general] =
+                            general ? drawn_one_by_one(nullptr, c, n) : vid::draw_repeat(c, n);
+                        break;
+                    case 1: {
+                        const u16 len = u16(text.size());
+                        took[general] = general ? drawn_one_by_one(text.data(), 0, len)
+                                                : vid::draw_text(text.data(), len);
+                        break;
+                    }
+                    default:
+                        general ? clear_row_by_row() : WINCLRTOENDOFSCRN();
+                        break;
+                }
+                end[general].save();
+            }
+            const WINDOW_REC& w = start.window;
+            const std::string where =
+                "config " + std::to_string(config) + " step " + std::to_string(step) + " op " +
+                std::to_string(op) + " c " + std::to_string(c) + " n " + std::to_string(n) +
+                " cols " + std::to_string(cols) + " window " + std::to_string(w.ACTIVE) + " " +
+                std::to_string(w.TOP) + "," + std::to_string(w.LEFT) + "," +
+                std::to_string(w.BOTTOM) + "," + std::to_string(w.RIGHT) + " cursor " +
+                std::to_string(start.video.XPOS) + "," + std::to_string(start.video.YPOS);
+            ASSERT_EQ(took[0], took[1]) << where;
+            ASSERT_LE(took[0], VIDEO.COLS) << where;
+            ASSERT_EQ(difference(end[0], end[1]), "") << where;
+        }
+        SCRL.ENABLED = 0;
+        CLOSESCRLBAKBUF();
+        DEALLOC(g_far);
+    }
+}
+
+}  // namespace
