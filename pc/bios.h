@@ -88,13 +88,16 @@ void int16(Regs& r);
 enum class KeyPoll { Key, None, Ended };
 class KeySource {
   public:
-    virtual ~KeySource() = default;
     // The next key press. With wait, blocks until one comes (None when a signal cut the
     // wait short); without, takes one only when input is waiting now. Ended once input has
     // ended for good.
     virtual KeyPoll next_key(bool wait, u16& code) = 0;
     // Back to the start of input with nothing read (keyboard_init).
     virtual void reset() = 0;
+
+  protected:
+    // Never destroyed through the seam: the host's own lives as long as the process.
+    ~KeySource() = default;
 };
 void set_key_source(KeySource* source);  // nullptr: none
 

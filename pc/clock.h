@@ -10,7 +10,6 @@ namespace pc {
 
 class HostClock {
   public:
-    virtual ~HostClock() = default;
     // Monotonic time in microseconds.
     virtual std::uint64_t monotonic_us() = 0;
     // Seconds since local midnight.
@@ -19,6 +18,10 @@ class HostClock {
     virtual void timer_period(u32 period_us) = 0;
     // Gives the CPU away for about a millisecond.
     virtual void nap() = 0;
+
+  protected:
+    // Never destroyed through the seam: the host's own lives as long as the process.
+    ~HostClock() = default;
 };
 HostClock& host_clock();
 void set_host_clock(HostClock* clock);  // nullptr: none

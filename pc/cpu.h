@@ -75,7 +75,6 @@ bool interrupts_enabled();
 // none, and blocking them does nothing.
 class HostEvents {
   public:
-    virtual ~HostEvents() = default;
     // The events start arriving (irq_init). Only the first call in a process does anything.
     virtual void start() = 0;
     // Blocks them; true when they were blocked already.
@@ -83,6 +82,11 @@ class HostEvents {
     // Unblocks them unless was_blocked (the result of the matching block()).
     virtual void restore(bool was_blocked) = 0;
     virtual void unblock() = 0;
+
+  protected:
+    // Never destroyed through the seam, and the host's own never at all (it is trivially
+    // destructible): signal handlers may still reach it while the process exits.
+    ~HostEvents() = default;
 };
 void set_host_events(HostEvents* events);  // nullptr: none
 

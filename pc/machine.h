@@ -18,11 +18,15 @@ void set_psp_segment(u16 seg);
 // let go at the end. Set by the launcher once it has attached them.
 class Session {
   public:
-    virtual ~Session() = default;
     // The process end: the final frame drawn and snapshotted, the terminal's modes back.
     virtual void detach() = 0;
     // From a signal handler, for an end that cannot wait: the terminal's modes back.
     virtual void restore_now() = 0;
+
+  protected:
+    // Never destroyed through the seam, and the host's own never at all (it is trivially
+    // destructible): signal handlers may still reach it while the process exits.
+    ~Session() = default;
 };
 void set_session(Session* session);  // nullptr: nothing attached
 

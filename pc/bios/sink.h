@@ -11,13 +11,16 @@ namespace pc::bios {
 
 class VideoSink {
   public:
-    virtual ~VideoSink() = default;
     // Every 64th change while listening.
     virtual void frame_due() = 0;
     // Before the program waits for input: what changed is shown now.
     virtual void flush() = 0;
     // A bell was written to the screen.
     virtual void bell() = 0;
+
+  protected:
+    // Never destroyed through the seam: the host's own lives as long as the process.
+    ~VideoSink() = default;
 };
 void set_video_sink(VideoSink* sink);  // nullptr: none
 // The sink wants the changes (its display draws) or no longer does; counting starts over.

@@ -10,8 +10,11 @@ namespace pc::con {
 // by the host at start-up. Until then no descriptor is.
 class Terminal {
   public:
-    virtual ~Terminal() = default;
     virtual bool shows(int hostfd) = 0;
+
+  protected:
+    // Never destroyed through the seam: the host's own lives as long as the process.
+    ~Terminal() = default;
 };
 void set_terminal(Terminal* terminal);  // nullptr: none
 

@@ -52,7 +52,6 @@ struct HostIo {
 
 class HostFs {
   public:
-    virtual ~HostFs() = default;
     // Opens a host object: 0 or the errno.
     virtual int open(HostFile& f, const std::string& path, const OpenHow& how) = 0;
     // A descriptor the process was started with (0, 1, 2): never closed by close(). False
@@ -74,6 +73,10 @@ class HostFs {
     // the file system keeps none; ENODATA for a file without them).
     virtual int set_dos_attr(const std::string& path, u8 bits) = 0;
     virtual int get_dos_attr(const std::string& path, u8& bits) = 0;
+
+  protected:
+    // Never destroyed through the seam: the host's own lives as long as the process.
+    ~HostFs() = default;
 };
 HostFs& hostfs();
 void set_hostfs(HostFs* fs);  // nullptr: none
