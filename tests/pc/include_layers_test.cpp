@@ -1,0 +1,200 @@
+// Every #include of the tree runs down the layers: programs -> lib -> machine, host ->
+// machine; tests and benchmarks may include anything. An include is resolved as the
+// compiler resolves it (the including file's folder first, then the source root and tests/),
+// so a relative path that climbs into another layer is caught too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Layer { Machine, Host, Lib, Vrk, Seqfilter, Anything, Outside };
+
+const char* name(Layer l) {
+    switch (l) {
+        case Layer::Machine:
+            return "machine";
+        case Layer::Host:
+            return "host";
+        case Layer::Lib:
+            return "lib";
+        case Layer::Vrk:
+            return "vrk";
+        case Layer::Seqfilter:
+            return "seqfilter";
+        case Layer::Anything:
+            return "tests";
+        case Layer::Outside:
+            break;
+    }
+    return "outside";
+}
+
+// The layer of a path relative to the source root.
+Layer layer_of(const fs::path& rel) {
+    auto it = rel.begin();
+    if (it == rel.end()) return Layer::Outside;
+    const std::string top = it->string();
+    if (top == "pc") {
+        ++it;
+        return it != rel.end() && it->string() == "host" ? Layer::Host : Layer::Machine;
+    }
+    if (top == "lib") return Layer::Lib;
+    if (top == "vrk") return Layer::Vrk;
+    if (top == "seqfilter") return Layer::Seqfilter;
+    if (top == "tests" || top == "bench") return Layer::Anything;
+    return Layer::Outside;
+}
+
+bool allowed(Layer from, Layer to) {
+    if (to == Layer::Outside || from == Layer::Anything || from == to) return true;
+    switch (from) {
+        case Layer::Host:
+        case Layer::Lib:
+            return to == Layer::Machine;
+        case Layer::Vrk:
+        case Layer::Seqfilter:
+            return to == Layer::Lib || to == Layer::Machine;
+        default:
+            return false;
+    }
+}
+
+struct Violation {
+    std::string file;
+    int line = 0;
+    std::string include;
+    Layer from = Layer::Outside, to = Layer::Outside;
+};
+
+// The file an include names, relative to the root; empty when it lies outside the tree.
+fs::path resolve(const fs::path& root, const fs::path& file, const std::string& inc, bool quoted) {
+    std::vector<fs::path> bases;
+    if (quoted) bases.push_back(file.parent_path());
+    bases.push_back(root);
+    bases.push_back(root / "tests");
+    for (const fs::path& base : bases) {
+        const fs::path p = (base / inc).lexically_normal();
+        if (!fs::exists(p)) continue;
+        const fs::path rel = p.lexically_relative(root);
+        if (rel.empty() || *rel.begin() == "..") return {};
+        return rel;
+    }
+    return {};
+}
+
+// The name an #include line names, and whether it is quoted; false for any other line.
+bool include_of(const std::string& line, std::string& inc, bool& quoted) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return false;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return false;
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return false;
+    quoted = line[i] == '"';
+    const size_t end = line.find(quoted ? '"' : '>', i + 1);
+    if (end == std::string::npos) return false;
+    inc = line.substr(i + 1, end - i - 1);
+    return true;
+}
+
+std::vector<Violation> scan(const fs::path& root) {
+    static const std::vector<std::string> EXTENSIONS = {".h", ".hpp", ".cpp", ".cc", ".cxx"};
+    std::vector<Violation> out;
+    for (const char* top : {"pc", "lib", "vrk", "seqfilter"}) {
+        if (!fs::exists(root / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path& file = entry.path();
+            if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), file.extension().string()) ==
+                EXTENSIONS.end())
+                continue;
+            const fs::path rel = file.lexically_relative(root);
+            const Layer from = layer_of(rel);
+            std::ifstream in(file);
+            std::string text;
+            int line = 0;
+            while (std::getline(in, text)) {
+                line++;
+                std::string inc;
+                bool quoted = false;
+                if (!include_of(text, inc, quoted)) continue;
+                const fs::path target = resolve(root, file, inc, quoted);
+                if (target.empty()) continue;
+                const Layer to = layer_of(target);
+                if (!allowed(from, to)) out.push_back({rel.string(), line, inc, from, to});
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    return out;
+}
+
+std::string report(const std::vector<Violation>& v) {
+    std::string s;
+    for (const Violation& x : v)
+        s += x.file + ":" + std::to_string(x.line) + ": " + name(x.from) + " includes " +
+             name(x.to) + " (" + x.include + ")\n";
+    return s;
+}
+
+TEST(IncludeLayers, DirectionsRunDownTheLayers) {
+    EXPECT_TRUE(allowed(Layer::Lib, Layer::Machine));
+    EXPECT_TRUE(allowed(Layer::Host, Layer::Machine));
+    EXPECT_TRUE(allowed(Layer::Vrk, Layer::Lib));
+    EXPECT_TRUE(allowed(Layer::Seqfilter, Layer::Machine));
+    EXPECT_TRUE(allowed(Layer::Anything, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Machine, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Machine, Layer::Lib));
+    EXPECT_FALSE(allowed(Layer::Lib, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Lib, Layer::Vrk));
+    EXPECT_FALSE(allowed(Layer::Host, Layer::Lib));
+    EXPECT_FALSE(allowed(Layer::Vrk, Layer::Seqfilter));
+    EXPECT_FALSE(allowed(Layer::Seqfilter, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Lib, Layer::Anything));
+    EXPECT_EQ(layer_of("pc/host/display.h"), Layer::Host);
+    EXPECT_EQ(layer_of("pc/bios/video.h"), Layer::Machine);
+    EXPECT_EQ(layer_of("tests/support/testutil.h"), Layer::Anything);
+}
+
+TEST(IncludeLayers, UpwardIncludesAreFoundHoweverTheyAreWritten) {
+    testutil::TempDir tmp;
+    const fs::path root = tmp.path();
+    for (const char* dir : {"pc/host", "lib/str", "vrk"}) fs::create_directories(root / dir);
+    testutil::write_file(tmp.file("pc/host/display.h"), "");
+    testutil::write_file(tmp.file("pc/memory.h"), "");
+    testutil::write_file(tmp.file("lib/str/str.h"), "#include \"pc/memory.h\"\n");
+    testutil::write_file(tmp.file("vrk/vrk.h"), "");
+    testutil::write_file(tmp.file("pc/cpu.cpp"),
+                         "#include \"pc/memory.h\"\n"
+                         "#include <vector>\n"
+                         "  #  include \"host/display.h\"\n"  // beside it, in pc/
+                         "#include <lib/str/str.h>\n");
+    testutil::write_file(tmp.file("lib/str/str.cpp"),
+                         "#include \"../../pc/host/display.h\"\n"
+                         "#include \"vrk/vrk.h\"\n"
+                         "#include \"str.h\"\n");
+    const std::vector<Violation> v = scan(root);
+    EXPECT_EQ(report(v),
+              "lib/str/str.cpp:1: lib includes host (../../pc/host/display.h)\n"
+              "lib/str/str.cpp:2: lib includes vrk (vrk/vrk.h)\n"
+              "pc/cpu.cpp:3: machine includes host (host/display.h)\n"
+              "pc/cpu.cpp:4: machine includes lib (lib/str/str.h)\n");
+}
+
+TEST(IncludeLayers, NoIncludeRunsUpward) {
+    const std::vector<Violation> v = scan(fs::path(testutil::source_path("")).parent_path());
+    EXPECT_TRUE(v.empty()) << report(v);
+}
+
+}  // namespace
