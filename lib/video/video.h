@@ -63,6 +63,8 @@ void FWRTSTR(u16 segment, u16 offset, u16 count);
 void WRTSTRXY(const char* text, u16 x, u16 y);
 void FWRTSTRXY(u16 segment, u16 offset, u16 count, u16 x, u16 y);
 void WRTSTRXY_SHADOW(const char* text, u16 x, u16 y);
+// The clears (with WINCLS) are each one fill of video memory in the usual case: the
+// cursor on the window's rows, and for WINCLRTOENDOFSCRN a window of whole screen rows.
 void WINCLREOL();
 void WINCLRTOENDOFSCRN();
 

@@ -299,6 +299,8 @@ inline NearText near_text(const char* text) {
 }  // namespace
 }  // namespace vid
 
+// The cells go at window position (x, y) and on; the text cursor ends after the last of
+// them (the callers pass x = XPOS, y = YPOS).
 void W2VRAM(u16 x, u16 y, const u8* cells) {
     vid::w2vram(x, y, cells, vid::cell_count(cells));
 }
