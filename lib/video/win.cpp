@@ -76,11 +76,12 @@ void RANGECHECK_XPOS() {
 
 void WINCLS() {
     vid::refresh();
-    if (vid::scrl_in_use()) {
+    int top, bottom;
+    if (vid::scrl_in_use() && vid::window_rows(top, bottom)) {
         // The rows being cleared go to the scroll-back store first, up to the row above
         // BOTTOM and at most as many as the last write reached.
-        int limit = LASTYPOS + 1;
-        for (int row = WINDOW.TOP, n = 0; row < WINDOW.BOTTOM && n < limit; ++row, ++n)
+        const int limit = LASTYPOS + 1;
+        for (int row = top, n = 0; row < WINDOW.BOTTOM && row <= bottom && n < limit; ++row, ++n)
             PUSHLINEONSCRLBAKBUF(u16(row));
     }
     vid::fill_window(u16(0x20 | (VIDEO.ATTR << 8)));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/scrl/scrl.h"
 #include "video/vidtest.h"
 
 namespace {
@@ -194,6 +195,18 @@ TEST(Window, EdgesOutsideTheScreenStayOnTheScreen) {
     WINCLS();
     for (int r = 20; r < 25; ++r) EXPECT_EQ(vt::row(r), "");
     EXPECT_EQ(vt::row(19), full(19));
+    // The rows cleared go to the scroll-back store: only those on the screen.
+    fill_screen();
+    ASSERT_NE(MAKSCRLBAKBUF(16), 0);
+    SCRL.ENABLED = 1;
+    LASTYPOS = 100;
+    WINCLS();
+    EXPECT_EQ(SCRL.LINES, 5);
+    fill_screen();
+    WINGOTOXY(0, 2);
+    WINCLRTOENDOFSCRN();
+    EXPECT_EQ(SCRL.LINES, 8);
+    CLOSESCRLBAKBUF();
     // Top below the bottom or below the screen: nothing to act on.
     fill_screen();
     for (auto [top, bottom] : {std::pair{10, 5}, std::pair{30, 40}}) {
