@@ -70,6 +70,8 @@ void mem_move(u16 dseg, u16 doff, u16 sseg, u16 soff, u32 n) {
     }
 }
 
-void mem_clear() { std::memset(RAM, 0, sizeof RAM); }
+void mem_clear() {
+    std::memset(RAM, 0, sizeof RAM);
+}
 
 }  // namespace pc

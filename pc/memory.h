@@ -22,17 +22,27 @@ constexpr u16 MONO_SEG = 0xB000;
 constexpr u16 COLOR_SEG = 0xB800;
 constexpr u16 ROM_SEG = 0xF000;
 
-inline u32 lin(u16 seg, u16 off) { return ((u32(seg) << 4) + off) & 0xFFFFFu; }
+inline u32 lin(u16 seg, u16 off) {
+    return ((u32(seg) << 4) + off) & 0xFFFFFu;
+}
 
-inline u8 rb(u16 seg, u16 off) { return RAM[lin(seg, off)]; }
-inline void wb(u16 seg, u16 off, u8 v) { RAM[lin(seg, off)] = v; }
+inline u8 rb(u16 seg, u16 off) {
+    return RAM[lin(seg, off)];
+}
+inline void wb(u16 seg, u16 off, u8 v) {
+    RAM[lin(seg, off)] = v;
+}
 // Words are little-endian; the high byte lies at offset + 1 (wrapping within the segment).
-inline u16 rw(u16 seg, u16 off) { return u16(rb(seg, off) | (rb(seg, u16(off + 1)) << 8)); }
+inline u16 rw(u16 seg, u16 off) {
+    return u16(rb(seg, off) | (rb(seg, u16(off + 1)) << 8));
+}
 inline void ww(u16 seg, u16 off, u16 v) {
     wb(seg, off, u8(v));
     wb(seg, u16(off + 1), u8(v >> 8));
 }
-inline u32 rd(u16 seg, u16 off) { return rw(seg, off) | (u32(rw(seg, u16(off + 2))) << 16); }
+inline u32 rd(u16 seg, u16 off) {
+    return rw(seg, off) | (u32(rw(seg, u16(off + 2))) << 16);
+}
 inline void wd(u16 seg, u16 off, u32 v) {
     ww(seg, off, u16(v));
     ww(seg, u16(off + 2), u16(v >> 16));
@@ -47,7 +57,9 @@ void mem_fill(u16 seg, u16 off, u8 v, u32 n);
 void mem_move(u16 dseg, u16 doff, u16 sseg, u16 soff, u32 n);
 
 // Host pointer to seg:off, valid for n bytes when the run does not wrap (n <= 64 KiB).
-inline u8* mem_ptr(u16 seg, u16 off) { return &RAM[lin(seg, off)]; }
+inline u8* mem_ptr(u16 seg, u16 off) {
+    return &RAM[lin(seg, off)];
+}
 
 // Clears the whole address space.
 void mem_clear();

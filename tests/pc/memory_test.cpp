@@ -1,7 +1,8 @@
+#include "pc/memory.h"
+
 #include <gtest/gtest.h>
 
 #include "pc/cpu.h"
-#include "pc/memory.h"
 
 namespace {
 
@@ -36,8 +37,12 @@ TEST(Memory, WrapsAtOneMegabyte) {
     EXPECT_EQ(std::string(back, 8), "ABCDEFGH");
 }
 
-void set_ax(pc::Regs& r) { r.ax = 0x1234; }
-void chain_target(pc::Regs& r) { r.bx = 0x5678; }
+void set_ax(pc::Regs& r) {
+    r.ax = 0x1234;
+}
+void chain_target(pc::Regs& r) {
+    r.bx = 0x5678;
+}
 
 TEST(Cpu, VectorsDispatchToRegisteredHandlers) {
     pc::mem_clear();

@@ -47,7 +47,9 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& o) {
@@ -126,8 +128,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
             if (got > 0) {
                 dst.append(buf, size_t(got));
             } else {
-                if (fds[i].fd == out[0]) out_open = false;
-                else err_open = false;
+                if (fds[i].fd == out[0])
+                    out_open = false;
+                else
+                    err_open = false;
             }
         }
     }
@@ -141,7 +145,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     return r;
 }
 
-std::string bin(const std::string& name) { return std::string(ULV_BIN_DIR) + "/" + name; }
-std::string source_path(const std::string& rel) { return std::string(ULV_SOURCE_DIR) + "/" + rel; }
+std::string bin(const std::string& name) {
+    return std::string(ULV_BIN_DIR) + "/" + name;
+}
+std::string source_path(const std::string& rel) {
+    return std::string(ULV_SOURCE_DIR) + "/" + rel;
+}
 
 }  // namespace testutil

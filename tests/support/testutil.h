@@ -7,7 +7,7 @@ namespace testutil {
 
 // A fresh directory under $TMPDIR, removed with everything in it at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -15,7 +15,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -31,11 +31,11 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string cwd;                  // working directory (empty: the current one)
-    std::vector<std::string> env;     // NAME=value added to the environment
-    std::string stdin_data;           // fed to standard input (then closed)
-    bool stdin_null = true;           // /dev/null when stdin_data is empty
-    double timeout_seconds = 60;      // killed after this
+    std::string cwd;               // working directory (empty: the current one)
+    std::vector<std::string> env;  // NAME=value added to the environment
+    std::string stdin_data;        // fed to standard input (then closed)
+    bool stdin_null = true;        // /dev/null when stdin_data is empty
+    double timeout_seconds = 60;   // killed after this
 };
 
 // Runs a program with arguments; ULVERIN_DISPLAY=none is set unless env overrides it.
