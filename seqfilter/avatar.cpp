@@ -24,12 +24,11 @@ constexpr u8 CTRL_L = 0x0C;
 constexpr u8 CTRL_V = 0x16;
 constexpr u8 CTRL_Y = 0x19;
 
-// The command state as one word: 0 outside any code.
-std::uint64_t busy() {
-    std::uint64_t word;
-    static_assert(sizeof(AVT_CMD) == sizeof word);
-    std::memcpy(&word, &AVT_CMD, sizeof word);
-    return word;
+// Not zero inside a code.
+u8 busy() {
+    const AVT_CMD_REC& k = AVT_CMD;
+    return k.LEADIN | k.ATTRPENDING | k.GOTOPENDING | k.SCRLPENDING | k.CLRPENDING | k.PATTERNFLAG |
+           k.REPEATCHAR | k.COUNTPENDING;
 }
 
 // Outside any code the stage takes ^L, ^V, ^Y and the zero byte, and hands on every other.
@@ -38,8 +37,10 @@ bool is_code(u8 c) {
     return c <= CTRL_Y && ((CODES >> c) & 1);
 }
 
-// How the characters of repeats and patterns reach the screen: WRTSTR of one at a time
-// (the one-byte form), or a row at a time (the run form). Either ends the same.
+// How the characters of repeats and patterns reach the screen, and what comes before the
+// stage acts on the screen in any other way. The one-byte form shows each with WRTSTR at
+// once. The run form gathers them, in order, and shows them a row at a time: before such
+// an act, when its room is full, and at the end of the run; this ends the same.
 struct CELLWISE {
     static void repeat(u8 n) {
         for (; n; n--) WRTSTR(AVT_DISPLAY);
@@ -51,23 +52,95 @@ struct CELLWISE {
             WRTSTR(AVT_DISPLAY);
         }
     }
+    static void act() {}
+    static void begin_repetition() {}
+    static bool draw_again(u8) { return false; }
 };
+
+constexpr u16 GATHER_ROOM = 512;
+u8 GATHERED[GATHER_ROOM];  // characters to show, none of them zero
+u16 GATHERED_COUNT;
+// True while a pattern's repetition has only gathered characters, all of them still in the
+// room from its start: every repetition after it then draws the same.
+bool GATHERED_ONLY;
+
 struct BY_ROWS {
-    static void repeat(u8 n) { SHOW_COPIES(AVT_DISPLAY, n); }
-    static void text(const u8* bytes, u16 n) {
-        for (u16 i = 0; i < n;) i = u16(i + SHOW_TEXT(bytes + i, u16(n - i)));
+    static void show() {
+        for (u16 i = 0; i < GATHERED_COUNT;)
+            i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i)));
+        GATHERED_COUNT = 0;
+    }
+    // n copies of c, or the n bytes from `bytes` on.
+    static void gather(u8 c, const u8* bytes, u16 n) {
+        while (n) {
+            if (GATHERED_COUNT == GATHER_ROOM) {
+                show();
+                GATHERED_ONLY = false;
+            }
+            const u16 room = u16(GATHER_ROOM - GATHERED_COUNT);
+            const u16 k = n < room ? n : room;
+            if (bytes) {
+                std::memcpy(GATHERED + GATHERED_COUNT, bytes, k);
+                bytes += k;
+            } else {
+                std::memset(GATHERED + GATHERED_COUNT, c, k);
+            }
+            GATHERED_COUNT = u16(GATHERED_COUNT + k);
+            n = u16(n - k);
+        }
+    }
+    static void repeat(u8 n) {
+        const u8 c = u8(AVT_DISPLAY[0]);
+        if (c) {
+            gather(c, nullptr, n);
+        } else {
+            // A zero character shows nothing, but each write still places the cursor.
+            act();
+            for (; n; n--) WRTSTR(AVT_DISPLAY);
+        }
+    }
+    static void text(const u8* bytes, u16 n) { gather(0, bytes, n); }
+    static void act() {
+        GATHERED_ONLY = false;
+        if (GATHERED_COUNT) show();
+    }
+    static void begin_repetition() {
+        act();
+        GATHERED_ONLY = true;
+    }
+    // After a repetition of a pattern: when it only gathered characters, the `more`
+    // repetitions still to come gather the same ones, and they are shown here. The room is
+    // filled with as many copies as fit and shown as often as needed; showing leaves the
+    // bytes where they are.
+    static bool draw_again(u8 more) {
+        if (!GATHERED_ONLY) return false;
+        const u16 len = GATHERED_COUNT;
+        if (!len) return true;
+        const u16 fit = u16(GATHER_ROOM / len);
+        const u16 copies = u16(more + 1 < fit ? more + 1 : fit);
+        for (u16 j = 1; j < copies; j++) std::memcpy(GATHERED + j * len, GATHERED, len);
+        for (u16 left = u16(more + 1); left;) {
+            const u16 n = left < copies ? left : copies;
+            GATHERED_COUNT = u16(n * len);
+            show();
+            left = u16(left - n);
+        }
+        return true;
     }
 };
 
 template <class DRAW>
 void play();
 
+// The operands of a command, and its command byte: each returns true while the command
+// waits for more bytes, and ends it otherwise.
+
 // ^V ^H: row, then column, each counted from 1.
-void goto_operand(u8 c) {
+bool goto_operand(u8 c) {
     u8 v = c ? u8(c - 1) : 0;
     if (AVT_SLOT[1] == AVT_EMPTY) {
         AVT_SLOT[1] = v;
-        return;
+        return true;
     }
     AVT_SLOT[0] = v;
     AVT_CMD.GOTOPENDING = 0;
@@ -77,20 +150,21 @@ void goto_operand(u8 c) {
     WINGOTOXY(VIDEO.XPOS, VIDEO.YPOS);
     AVT_SLOT[0] = AVT_SLOT[1] = AVT_EMPTY;
     AVATAR_CLEAR();
+    return false;
 }
 
 // ^V ^L: attribute, lines, columns; FFh leaves the operand awaited.
-void clear_operand(u8 c) {
+bool clear_operand(u8 c) {
     if (AVT_SLOT[2] == AVT_EMPTY) {
         AVT_SLOT[2] = c;
-        return;
+        return true;
     }
     if (AVT_SLOT[1] == AVT_EMPTY) {
         AVT_SLOT[1] = c;
-        return;
+        return true;
     }
     AVT_SLOT[0] = c;
-    if (c == AVT_EMPTY) return;
+    if (c == AVT_EMPTY) return true;
     AVT_CMD.CLRPENDING = 0;
     VIDEO.ATTR = AVT_SLOT[2];
     const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
@@ -109,14 +183,15 @@ void clear_operand(u8 c) {
     VIDEO.XPOS = x;
     AVT_SLOT[0] = AVT_SLOT[1] = AVT_SLOT[2] = AVT_EMPTY;
     AVATAR_CLEAR();
+    return false;
 }
 
 // ^V ^J: lines, upper row, left column, lower row (FFh leaves each awaited), right column.
-void scroll_operand(u8 c) {
+bool scroll_operand(u8 c) {
     for (u16 i = 0; i < 4; i++) {
         if (AVT_SCROLL[i] == AVT_EMPTY) {
             AVT_SCROLL[i] = c;
-            return;
+            return true;
         }
     }
     AVT_SCROLL[4] = c;
@@ -140,36 +215,38 @@ void scroll_operand(u8 c) {
     WINDOW.RIGHT = kept.RIGHT;
     std::memset(AVT_SCROLL, AVT_EMPTY, sizeof AVT_SCROLL);
     AVATAR_CLEAR();
+    return false;
 }
 
 // ^V ^Y: length, the pattern bytes, then the count.
 template <class DRAW>
-void pattern_operand(u8 c) {
+bool pattern_operand(u8 c) {
     AVT_PATTERN_REC& p = AVT_PATTERN;
     if (!p.LENGTHRECEIVED) {
         p.LENGTH = c;
         p.LENGTHRECEIVED = 1;
         // An empty pattern is complete at once: the next byte is its count.
         if (p.LENGTH == 0) p.COMPLETE = 1;
-        return;
+        return true;
     }
     if (!p.COMPLETE) {
         // Every byte of a long pattern is taken; the ones past the room are dropped.
         if (p.WRITEPOS < PATTERN_ROOM) p.BYTES[p.WRITEPOS] = c;
         p.WRITEPOS++;
         if (p.WRITEPOS == p.LENGTH) p.COMPLETE = 1;
-        return;
+        return true;
     }
     p.COUNT = c;
     play<DRAW>();
     AVATAR_CLEAR();
+    return false;
 }
 
-void command(u8 c) {
+bool command(u8 c) {
     switch (c) {
         case 0x01:
             AVT_CMD.ATTRPENDING = 1;
-            return;
+            return true;
         case 0x02:
             VIDEO.ATTR |= 0x80;
             break;
@@ -195,24 +272,25 @@ void command(u8 c) {
             break;
         case 0x08:
             AVT_CMD.GOTOPENDING = 0x08;
-            return;
+            return true;
         case 0x0A:
             AVT_CMD.SCRLPENDING = 0x0A;
-            return;
+            return true;
         case 0x0C:
             AVT_CMD.CLRPENDING = 0x0C;
-            return;
+            return true;
         case 0x19:
             // While a pattern is drawn, a pattern command in it has no effect: the
             // pattern being drawn is left alone and the bytes after it are ordinary.
             if (AVT_PATTERN.PLAYING) break;
             AVT_CMD.PATTERNFLAG = 0x19;
             AVT_PATTERN.WRITEPOS = 0;
-            return;
+            return true;
         default:
             break;
     }
     AVATAR_CLEAR();
+    return false;
 }
 
 }  // namespace
@@ -228,44 +306,68 @@ void PATTERN_CLEAR() {
 
 namespace {
 
-// A byte inside a code, or one that begins a code or is zero: each is consumed.
+// A byte inside a code, or one that begins a code or is zero: each is consumed. Returns
+// true while the code goes on after it.
 template <class DRAW>
-void step(u8 c) {
-    if (AVT_CMD.CLRPENDING) return clear_operand(c);
-    if (AVT_CMD.GOTOPENDING) return goto_operand(c);
-    if (AVT_CMD.SCRLPENDING) return scroll_operand(c);
-    if (AVT_CMD.COUNTPENDING) {
-        AVT_DISPLAY[0] = char(AVT_CMD.REPEATCHAR);
+bool step(u8 c) {
+    AVT_CMD_REC& k = AVT_CMD;
+    if (k.CLRPENDING || k.GOTOPENDING || k.SCRLPENDING) {
+        DRAW::act();
+        if (k.CLRPENDING) return clear_operand(c);
+        if (k.GOTOPENDING) return goto_operand(c);
+        return scroll_operand(c);
+    }
+    if (k.COUNTPENDING) {
+        AVT_DISPLAY[0] = char(k.REPEATCHAR);
         AVT_DISPLAY[1] = 0;
         DRAW::repeat(c);
-        return AVATAR_CLEAR();
+        AVATAR_CLEAR();
+        return false;
     }
-    if (AVT_CMD.PATTERNFLAG) return pattern_operand<DRAW>(c);
-    if (AVT_CMD.LEADIN) {
-        if (!AVT_CMD.ATTRPENDING) return command(c);
-        VIDEO.ATTR = c;
-        return AVATAR_CLEAR();
+    if (k.PATTERNFLAG) return pattern_operand<DRAW>(c);
+    if (k.LEADIN) {
+        if (!k.ATTRPENDING) {
+            // Commands 02h to 07h act at once; the others wait for operands or do nothing.
+            if (c >= 0x02 && c <= 0x07) DRAW::act();
+            return command(c);
+        }
+        // The characters gathered so far keep the attribute they were given; an attribute
+        // that is already the current one changes nothing.
+        if (VIDEO.ATTR != c) {
+            DRAW::act();
+            VIDEO.ATTR = c;
+        }
+        AVATAR_CLEAR();
+        return false;
     }
     if (c == CTRL_V) {
-        AVT_CMD.LEADIN = CTRL_V;
-    } else if (c == CTRL_Y) {
-        AVT_CMD.REPEATCHAR = CTRL_Y;
-    } else if (AVT_CMD.REPEATCHAR == CTRL_Y) {
-        AVT_CMD.REPEATCHAR = c;
-        AVT_CMD.COUNTPENDING = 1;
-    } else if (c == CTRL_L) {
+        k.LEADIN = CTRL_V;
+        return true;
+    }
+    if (c == CTRL_Y) {
+        k.REPEATCHAR = CTRL_Y;
+        return true;
+    }
+    if (k.REPEATCHAR == CTRL_Y) {
+        k.REPEATCHAR = c;
+        k.COUNTPENDING = 1;
+        return true;
+    }
+    if (c == CTRL_L) {
+        DRAW::act();
         VIDEO.ATTR = 3;
         WINCLS();
         AVATAR_CLEAR();
     }
+    return false;
 }
 
 template <class DRAW>
 u16 take(const u8* text, u16 n) {
     if (!n || (!busy() && !is_code(text[0]))) return 0;
     u16 i = 0;
-    do step<DRAW>(text[i++]);
-    while (i < n && busy());
+    bool inside = true;
+    while (inside && i < n) inside = step<DRAW>(text[i++]);
     return i;
 }
 
@@ -281,6 +383,7 @@ void play() {
     while (p.COUNT != 0 && p.LENGTH != 0) {
         p.COUNT--;
         AVATAR_CLEAR();
+        DRAW::begin_repetition();
         for (u16 i = 0; i < stored;) {
             const u16 taken = take<DRAW>(p.BYTES + i, u16(stored - i));
             if (taken) {
@@ -291,6 +394,7 @@ void play() {
             DRAW::text(p.BYTES + i, passed);
             i = u16(i + passed);
         }
+        if (DRAW::draw_again(p.COUNT)) p.COUNT = 0;
     }
     p.PLAYING = 0;
     PATTERN_CLEAR();
@@ -299,6 +403,9 @@ void play() {
 }  // namespace
 
 void AVATAR_RESET() {
+    std::memset(GATHERED, 0, sizeof GATHERED);
+    GATHERED_COUNT = 0;
+    GATHERED_ONLY = false;
     AVATAR_CLEAR();
     PATTERN_CLEAR();
     std::memset(AVT_SLOT, AVT_EMPTY, sizeof AVT_SLOT);
@@ -314,7 +421,9 @@ u8 AVATAR_FILTER(u8 c) {
 }
 
 u16 AVATAR_FILTER_RUN(const u8* text, u16 n) {
-    return take<BY_ROWS>(text, n);
+    const u16 taken = take<BY_ROWS>(text, n);
+    BY_ROWS::act();
+    return taken;
 }
 
 u16 AVATAR_PASSES(const u8* text, u16 n) {
