@@ -54,9 +54,9 @@ inline RefreshKey refresh_key_now() {
 // ends it.
 struct Run {
     u32 base = 0;          // RAM index of the row's cell for XPOS 0
-    u16 end = 0;           // first XPOS the run does not take (on the window's rows, short
-                           // of the column where the text cursor wraps, inside the run of
-                           // memory)
+    u16 end = 0;           // first XPOS the run does not take (on the window's rows, inside
+                           // the run of memory; at most COLS)
+    u16 wraps_at = 0;      // COLS: a write at XPOS COLS - 1 wraps the text cursor
     u16 y = 0;             // the YPOS it stands for
     u64 options = 0;       // VIDEO from OPTIONS to VIRTSEG: the writer's switches
     u32 window = 0;        // WINDOW from ACTIVE to BOTTOM
@@ -115,13 +115,22 @@ inline bool plain(u8 c) {
 }
 
 // The cursor after n one-character writes along the run's row from XPOS x (n at least 1):
-// XPOS, LASTYPOS and the hardware cursor as the last of them leaves them. YPOS and WINROW
-// already hold the run's row. The display is polled once for each write.
+// XPOS, LASTYPOS and the hardware cursor as the last of them leaves them; one that ends at
+// XPOS COLS wraps the text cursor to the start of the next row, which the run does not
+// take. The display is polled once for each write.
 [[gnu::always_inline]] inline void run_moved(u16 x, u16 n) {
     const Run& k = g_run;
     const u16 last = u16(x + n - 1);
-    VIDEO.XPOS = u16(last + 1);
-    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    u8 row = u8(k.y);
+    if (u16(last + 1) == k.wraps_at) {
+        VIDEO.XPOS = 0;
+        row = u8(row + 1);
+        VIDEO.YPOS = row;
+        WINDOW.WINROW = row;
+    } else {
+        VIDEO.XPOS = u16(last + 1);
+    }
+    if (SAVELASTYPOS) LASTYPOS = row;
     if (k.cursor) {
         const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
         std::memcpy(k.cursor, &word, 2);
@@ -134,9 +143,10 @@ inline bool plain(u8 c) {
 // else in between: n is at most run_room(), text[0] lies above `above`, and every one of
 // them is plain. Each is the steps of the cell writer for one cell, with the positions
 // already worked out; the run's checks hold for all of them, since none of the writes
-// changes what they test. The cells, XPOS, LASTYPOS and the hardware cursor end as that
-// many single writes leave them, and the display is polled once for each. Returns how
-// many were written.
+// changes what they test but one at XPOS COLS - 1, which wraps the text cursor and is the
+// last the run takes. The cells, the text cursor, LASTYPOS and the hardware cursor end as
+// that many single writes leave them, and the display is polled once for each. Returns
+// how many were written.
 [[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above) {
     const Run& k = g_run;
     const u16 x = VIDEO.XPOS;

@@ -118,7 +118,7 @@ struct Band {
 // Window row y of the active window. False when its first cell lies below the window's
 // rows on the screen, or the window has none. A left edge past the screen's width counts
 // on into the following rows.
-inline bool window_band(u32 y, Band& b) {
+[[gnu::always_inline]] inline bool window_band(u32 y, Band& b) {
     int top, bottom;
     if (!window_rows(top, bottom)) return false;
     const u32 cols = VIDEO.COLS;
@@ -138,46 +138,60 @@ inline void set_hw_cursor(u8 row, u8 col) {
     pc::bios::set_cursor(VIDEO.PAGE, row, col);
 }
 
-// WINGOTOXY without the refresh: the text cursor, and the hardware cursor at the window's
-// edges while a window is active.
-inline void gotoxy(u16 x, u16 y) {
-    const u8 bx = u8(x), by = u8(y);
-    if (WINDOW.ACTIVE) {
-        int row = WINDOW.TOP + by;
-        if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
-        int col = WINDOW.LEFT + bx;
-        if (col > WINDOW.RIGHT) col = WINDOW.RIGHT;
-        if (VIDEO.OPTIONS & 8) set_hw_cursor(u8(row), u8(col));
-    } else {
-        set_hw_cursor(by, bx);
+// Where WINGOTOXY(x, y) puts the hardware cursor: at the window's edges while a window is
+// active, and there only when OPTIONS bit 3 is set (false: it stays).
+[[gnu::always_inline]] inline bool hw_cursor_at(u8 x, u8 y, u8& row, u8& col) {
+    if (!WINDOW.ACTIVE) {
+        row = y;
+        col = x;
+        return true;
     }
-    VIDEO.XPOS = bx;
-    VIDEO.YPOS = by;
+    int r = WINDOW.TOP + y;
+    if (r > WINDOW.BOTTOM) r = WINDOW.BOTTOM;
+    int c = WINDOW.LEFT + x;
+    if (c > WINDOW.RIGHT) c = WINDOW.RIGHT;
+    row = u8(r);
+    col = u8(c);
+    return VIDEO.OPTIONS & 8;
+}
+
+// WINGOTOXY without the refresh.
+inline void gotoxy(u16 x, u16 y) {
+    u8 row, col;
+    if (hw_cursor_at(u8(x), u8(y), row, col)) set_hw_cursor(row, col);
+    VIDEO.XPOS = u8(x);
+    VIDEO.YPOS = u8(y);
 }
 
 // Scrolls the record's rows up one row (WINSCRLUP without the refresh).
 void scroll_up();
 
 // The cursor after a write whose last cell was at XPOS nx - 1 of cursor row y: the
-// hardware cursor shows it; XPOS COLS wraps the text cursor to the start of the next row;
-// without a window a row below the screen scrolls the screen up (unless NOSCROLL is 1)
-// and the row goes back by one (a clear does not scroll it: `scroll` false). LASTYPOS
-// records the row.
-inline void after_write(u32 nx, u32 y, bool scroll = true) {
+// hardware cursor shows it (WINGOTOXY(nx, y)); XPOS COLS wraps the text cursor to the
+// start of the next row; without a window a row below the screen scrolls the screen up
+// (unless NOSCROLL is 1) and the row goes back by one (a clear does not scroll it:
+// `scroll` false). LASTYPOS records the row.
+[[gnu::always_inline]] inline void after_write(u32 nx, u32 y, bool scroll = true) {
     const bool active = WINDOW.ACTIVE;
-    gotoxy(u16(nx), u16(y));
-    if (VIDEO.XPOS >= VIDEO.COLS) {
-        VIDEO.XPOS = 0;
-        ++VIDEO.YPOS;
+    u8 row, col;
+    const bool moves = hw_cursor_at(u8(nx), u8(y), row, col);
+    u16 xp = u8(nx), yp = u8(y);
+    if (xp >= VIDEO.COLS) {
+        xp = 0;
+        ++yp;
     }
     if (active) {
-        VIDEO.YPOS = u8(VIDEO.YPOS);
-        WINDOW.WINROW = u8(VIDEO.YPOS);
-    } else if (VIDEO.YPOS >= VIDEO.ROWS) {
+        yp = u8(yp);
+        WINDOW.WINROW = u8(yp);
+    }
+    VIDEO.XPOS = xp;
+    VIDEO.YPOS = yp;
+    if (!active && yp >= VIDEO.ROWS) {
         if (scroll && VIDEO.NOSCROLL != 1) scroll_up();
         --VIDEO.YPOS;
     }
     if (SAVELASTYPOS) LASTYPOS = u8(VIDEO.YPOS);
+    if (moves) set_hw_cursor(row, col);
 }
 
 // The cell for cursor position (x, y), with the general cases: a column of COLS or more

@@ -108,31 +108,30 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
     room = cols - x;
     Band b;
     if (WINDOW.ACTIVE) {
-        if (window_band(y, b) && x < b.end) {
-            idx = b.base + x;
-            room = b.end - x;
-            return true;
-        }
         int top, bottom;
         if (!window_rows(top, bottom)) return false;
-        // The cell lies below the window's rows: scrolled up until it is on the last.
+        // The cell's screen row: its band's first, or the next one past column COLS - 1.
+        // A cell below the window's rows scrolls them up until it is on the last.
         const u32 left = WINDOW.LEFT;
-        const u32 s = u32(top) + y + (left + x) / cols - u32(bottom);
-        scroll_times(s);
-        if (s <= y) {
-            y -= s;
-            if (window_band(y, b) && x < b.end) {
-                idx = b.base + x;
-                room = b.end - x;
+        const u32 row = u32(top) + y + (left < cols ? u32(left + x >= cols) : (left + x) / cols);
+        if (row > u32(bottom)) {
+            const u32 s = row - u32(bottom);
+            scroll_times(s);
+            if (s > y) {
+                // A cursor row that begins on the window's last row (or, for a left edge
+                // past the screen's width, below it) even at the window's top: the cell
+                // goes on the last row, the cursor stays on the window's first, and so
+                // the next cell scrolls again.
+                y = 0;
+                idx = u32(bottom) * cols + (left + x) % cols;
+                room = 1;
                 return true;
             }
+            y -= s;
         }
-        // A cursor row that begins on the window's last row (or, for a left edge past the
-        // screen's width, below it) even at the window's top: the cell goes on the last
-        // row, the cursor stays on the window's first, and so the next cell scrolls again.
-        y = 0;
-        idx = u32(bottom) * cols + (left + x) % cols;
-        room = 1;
+        if (!window_band(y, b)) return false;  // (it always has the cell now)
+        idx = b.base + x;
+        room = b.end - x;
         return true;
     }
     if (VIDEO.ROWS == 0) return false;
@@ -309,21 +308,18 @@ namespace vid {
 namespace {
 
 // Records the run of the cursor's row for the one-character writes that follow: every
-// XPOS of the row short of the column where the text cursor wraps, whose cell lies on the
-// window's rows and inside the run of memory. Called with a current record, after a
-// write.
-void start_run() {
+// XPOS of the row whose cell lies on the window's rows and inside the run of memory. Called with a
+// current record, after a write; b is the band of window row y, which is YPOS and WINROW, in an
+// active window without SNOWCHECK.
+void record_run(u16 y, const Band& b) {
     g_run.end = 0;
-    const u16 y = VIDEO.YPOS;
-    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || y >= 0x100 || WINDOW.WINROW != y) return;
-    Band b;
-    if (!window_band(y, b)) return;
-    u32 end = b.end < VIDEO.COLS ? b.end : VIDEO.COLS - 1u;
+    u32 end = b.end;
     const u32 in_memory = g_page_room / 2 > b.base ? g_page_room / 2 - b.base : 0;
     if (end > in_memory) end = in_memory;
     if (end == 0) return;
     g_run.base = g_page_base + b.base * 2;
     g_run.end = u16(end);
+    g_run.wraps_at = VIDEO.COLS;
     g_run.y = y;
     g_run.options = options_now();
     std::memcpy(&g_run.window, &WINDOW, 4);
@@ -341,6 +337,14 @@ void start_run() {
     g_run.attr = shown_attrs(VIDEO.MODE);
 }
 
+void start_run() {
+    g_run.end = 0;
+    const u16 y = VIDEO.YPOS;
+    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || y >= 0x100 || WINDOW.WINROW != y) return;
+    Band b;
+    if (window_band(y, b)) record_run(y, b);
+}
+
 // WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
 // one cell. The usual case, a current record and a cell on the window's rows that needs
 // no scroll, is written here directly, by the rules of the cell writer. False when the
@@ -356,7 +360,11 @@ void start_run() {
     const u16 cell = u16(c | (shown_attr(VIDEO.ATTR, VIDEO.MODE) << 8));
     std::memcpy(&pc::RAM[g_page_base + off], &cell, 2);
     after_write(x + 1u, y);
-    start_run();
+    // Unless the text cursor wrapped, it stays on the band just written.
+    if (VIDEO.XPOS)
+        record_run(y, b);
+    else
+        start_run();
     return true;
 }
 
@@ -370,28 +378,33 @@ void start_run() {
 
 // A flush of an empty batch: the cell writer only positions and moves the cursor. The
 // usual case (a current record, a window and the cursor on it, nothing to wrap or scroll)
-// is done here; any other goes through the cell writer.
-void empty_batch() {
-    refresh();
+// is done here, and true says so, with b the band of the cursor's row; any other goes
+// through the cell writer. `current`: the record was just refreshed.
+bool empty_batch(Band& b, bool current = false) {
+    if (!current) refresh();
     const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
-    Band b;
     if (WINDOW.ACTIVE && (x | y) < 0x100 && window_band(y, b) && x < b.end) {
         after_write(x, y);
-        return;
+        return true;
     }
     write_cells(x, y, nullptr, 0, Op::Copy);
+    return false;
 }
 
 // WRTSTR of a lone CR or LF: a flush, the move, and the final flush.
 void line_control(u8 c) {
-    empty_batch();
+    Band b;
+    empty_batch(b);
     if (c == 0x0D) {
         if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
     } else if (VIDEO.OPTIONS & 2) {
         ++VIDEO.YPOS;
     }
-    empty_batch();
-    start_run();
+    // Nothing between the two flushes changes what a refresh reads.
+    if (empty_batch(b, true) && VIDEO.SNOWCHECK != 1)
+        record_run(VIDEO.YPOS, b);
+    else
+        start_run();
 }
 
 }  // namespace
@@ -547,10 +560,9 @@ u16 draw(const u8* text, u8 c, u16 n) {
             fill_run(p, u16(c | (a << 8)), done);
         }
         run_moved(x, done);
-        if (done == k) return done;
+        if (done == k || VIDEO.XPOS == 0) return done;
     }
-    // The rest of the row: the cell where the text cursor wraps, and any the run does not
-    // take.
+    // The rest of the row, which the run does not take.
     refresh();
     const u8 a = shown_attr(VIDEO.ATTR, VIDEO.MODE);
     done =
