@@ -91,8 +91,11 @@ struct BY_ROWS {
     }
     static void repeat(u8 n) {
         const u8 c = u8(AVT_DISPLAY[0]);
-        if (c) {
+        if (c && AVT_PATTERN.PLAYING) {
             gather(c, nullptr, n);
+        } else if (c) {
+            // Outside a pattern nothing is gathered: the repeat is drawn at once.
+            for (u16 left = n; left;) left = u16(left - vid::draw_repeat(c, left));
         } else {
             // A zero character shows nothing, but each write still places the cursor.
             act();
