@@ -34,9 +34,11 @@ u16 take_parameters(const u8* text, u16 n) {
     u16 pos = ANSI_SEQ.TEXTPOS;
     for (; i < n; i++) {
         const u8 c = text[i];
-        if (c == '[') continue;
-        if ((c < '0' || c > '9') && c != ';') break;
-        if (pos < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[pos++] = char(c);
+        if (u8(c - '0') <= 9 || c == ';') {
+            if (pos < ANSI_TEXT_ROOM) ANSI_SEQ.TEXT[pos++] = char(c);
+        } else if (c != '[') {
+            break;
+        }
     }
     ANSI_SEQ.TEXTPOS = pos;
     return i;
@@ -243,8 +245,9 @@ u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
     u16 i = 0;
     for (;;) {
         if (text[i] == ESC) {
-            // Opens a sequence, or starts an open one afresh.
-            ANSI_CLEAR();
+            // Opens a sequence, or starts an open one afresh. Outside a sequence the state
+            // is clear already: every sequence ends with ANSI_CLEAR.
+            if (ANSI_SEQ.INSEQ) ANSI_CLEAR();
             ANSI_SEQ.INSEQ = ESC;
             i++;
         }
