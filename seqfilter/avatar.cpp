@@ -11,6 +11,7 @@
 
 #include "lib/video/video.h"
 #include "seqfilter/show.h"
+#include "seqfilter/stop.h"
 
 AVT_CMD_REC AVT_CMD;
 char AVT_DISPLAY[2];
@@ -53,7 +54,7 @@ struct CELLWISE {
         }
     }
     static void act() {}
-    static void begin_repetition() {}
+    static bool begin_repetition() { return true; }
     static bool draw_again(u8) { return false; }
 };
 
@@ -65,8 +66,9 @@ u16 GATHERED_COUNT;
 bool GATHERED_ONLY;
 
 struct BY_ROWS {
+    // A stop request ends the showing before the next row: the rest is dropped.
     static void show() {
-        for (u16 i = 0; i < GATHERED_COUNT;)
+        for (u16 i = 0; i < GATHERED_COUNT && !STOP_REQUESTED();)
             i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i)));
         GATHERED_COUNT = 0;
     }
@@ -95,7 +97,8 @@ struct BY_ROWS {
             gather(c, nullptr, n);
         } else if (c) {
             // Outside a pattern nothing is gathered: the repeat is drawn at once.
-            for (u16 left = n; left;) left = u16(left - vid::draw_repeat(c, left));
+            for (u16 left = n; left && !STOP_REQUESTED();)
+                left = u16(left - vid::draw_repeat(c, left));
         } else {
             // A zero character shows nothing, but each write still places the cursor.
             act();
@@ -107,9 +110,11 @@ struct BY_ROWS {
         GATHERED_ONLY = false;
         if (GATHERED_COUNT) show();
     }
-    static void begin_repetition() {
+    // False when a stop request ends the pattern's drawing.
+    static bool begin_repetition() {
         act();
         GATHERED_ONLY = true;
+        return !STOP_REQUESTED();
     }
     // After a repetition of a pattern: when it only gathered characters, the `more`
     // repetitions still to come gather the same ones, and they are shown here. The room is
@@ -122,7 +127,7 @@ struct BY_ROWS {
         const u16 fit = u16(GATHER_ROOM / len);
         const u16 copies = u16(more + 1 < fit ? more + 1 : fit);
         for (u16 j = 1; j < copies; j++) std::memcpy(GATHERED + j * len, GATHERED, len);
-        for (u16 left = u16(more + 1); left;) {
+        for (u16 left = u16(more + 1); left && !STOP_REQUESTED();) {
             const u16 n = left < copies ? left : copies;
             GATHERED_COUNT = u16(n * len);
             show();
@@ -386,7 +391,7 @@ void play() {
     while (p.COUNT != 0 && p.LENGTH != 0) {
         p.COUNT--;
         AVATAR_CLEAR();
-        DRAW::begin_repetition();
+        if (!DRAW::begin_repetition()) break;
         for (u16 i = 0; i < stored;) {
             const u16 taken = take<DRAW>(p.BYTES + i, u16(stored - i));
             if (taken) {

@@ -72,11 +72,6 @@ void OPEN_VIEW_WINDOW() {
     WRTSTR(TOPLINE_TEXT);
 }
 
-u16 STOP_REQUESTED() {
-    // Either flag: one test for the two.
-    return (CTRL_C_FLG | CTRLBRKFLG) != 0;
-}
-
 KEYPOLL POLL_KEY() {
     if (!pc::bios::peek_key().avail) return KEYPOLL{false, 0};
     return KEYPOLL{true, pc::bios::read_key()};

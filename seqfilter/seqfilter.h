@@ -5,6 +5,7 @@
 #include "pc/types.h"
 #include "seqfilter/ansi.h"
 #include "seqfilter/avatar.h"
+#include "seqfilter/stop.h"
 
 constexpr u16 INBUF_SIZE = 16384;
 
@@ -24,7 +25,6 @@ void OPEN_VIEW_WINDOW();
 void FILTER_CHUNK();
 u8 FILTER_BYTE(u8 c);
 void PUT_OUT_BYTE(u8 c);
-u16 STOP_REQUESTED();
 struct KEYPOLL {
     bool waiting;
     u16 code;
