@@ -41,7 +41,8 @@ extern AVT_PATTERN_REC AVT_PATTERN;
 u8 AVATAR_FILTER(u8 c);
 // A run of bytes from text[0] on, at most n: takes the bytes of a code, up to and including
 // the byte that ends it, and returns how many it took; 0 when text[0] is handed on. Repeats
-// and patterns are drawn a row at a time, ending as the one-byte form leaves the screen.
+// and patterns are drawn a row at a time, ending as the one-byte form leaves the screen; a
+// stop request (STOP_REQUESTED) ends their drawing before its next row.
 u16 AVATAR_FILTER_RUN(const u8* text, u16 n);
 // How many bytes from text[0] on, at most n, the stage hands on unchanged as it stands: 0
 // inside a code. Handing them on changes nothing.
