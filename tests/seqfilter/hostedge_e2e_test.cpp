@@ -45,7 +45,8 @@ constexpr int CLOSED = -1;
 constexpr int DEVNULL = -2;
 constexpr int CAPTURE = -3;  // standard output: a pipe the Proc reads
 
-struct Spec {
+// How to start a child: the program, its arguments, folder, environment and descriptors.
+struct Launch {
     std::string program = "seqfilter";  // the built one; any other is looked up in /usr/bin, /bin
     std::vector<std::string> args;
     std::string cwd;
@@ -83,7 +84,7 @@ struct Pipe {
 
 class Proc {
   public:
-    explicit Proc(const Spec& s) {
+    explicit Proc(const Launch& s) {
         // A closed pipe or FIFO is an error to the feeding code here, not the test's end.
         signal(SIGPIPE, SIG_IGN);
         const std::string path = program_path(s.program);
@@ -322,7 +323,7 @@ std::string plain_lines(size_t size) {
 // The text the filter writes for an input, from a run on a regular file.
 std::string filtered(const TempDir& dir, const std::string& input) {
     testutil::write_file(dir.file("ref.cap"), input);
-    Spec s;
+    Launch s;
     s.args = {"ref.cap", "ref.txt"};
     s.cwd = dir.path();
     Proc p(s);
@@ -353,7 +354,7 @@ TEST(HostEdgePipeInput, SlowWriterGivesTheWholeText) {
     const std::string want = filtered(dir, input);
     ASSERT_GT(want.size(), 1u << 20);
     Pipe pipe;
-    Spec s;
+    Launch s;
     s.args = {"/dev/stdin", "out.txt"};
     s.cwd = dir.path();
     s.in = pipe.r;
@@ -372,7 +373,7 @@ TEST(HostEdgePipeInput, SlowWriterGivesTheWholeText) {
 TEST(HostEdgePipeInput, FifoWithAPauseGivesBothParts) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
-    Spec s;
+    Launch s;
     s.args = {"in.fifo", "out.txt"};
     s.cwd = dir.path();
     Proc p(s);
@@ -394,12 +395,12 @@ TEST(HostEdgePipeInput, CatOfWholeChunksEndsByItself) {
         const std::string input = plain_lines(size);
         testutil::write_file(dir.file("x.cap"), input);
         Pipe pipe;
-        Spec cat;
+        Launch cat;
         cat.program = "cat";
         cat.args = {"x.cap"};
         cat.cwd = dir.path();
         cat.out = pipe.w;
-        Spec sf;
+        Launch sf;
         sf.args = {"/dev/stdin", "o"};
         sf.cwd = dir.path();
         sf.in = pipe.r;
@@ -438,7 +439,7 @@ TEST_F(HostEdgeFullDisk, OutputIsAnExactPrefix) {
     ASSERT_GT(want.size(), 256u << 10);
     testutil::write_file(dir_.file("in.cap"), input);
     const std::string target = mounted_ ? "small/out.txt" : "/dev/full";
-    Spec s;
+    Launch s;
     s.args = {"in.cap", target};
     s.cwd = dir_.path();
     Proc p(s);
@@ -468,7 +469,7 @@ TEST_F(HostEdgeFullDisk, SpaceThatComesBackLeavesNoHole) {
         make_capture(96 << 10, true) + "\x1b[0m\r\nthe end of the capture\r\n";
     const std::string want = filtered(dir_, input);
     ASSERT_EQ(mkfifo(dir_.file("in.fifo").c_str(), 0600), 0);
-    Spec s;
+    Launch s;
     s.args = {"in.fifo", "small/out.txt"};
     s.cwd = dir_.path();
     s.env = {"ULVERIN_SNAPSHOT=" + dir_.file("screen.txt")};
@@ -518,7 +519,7 @@ TEST(HostEdgeClosedDescriptors, InputIsNeverWrittenOver) {
         TempDir dir;
         const std::string want = filtered(dir, input);
         testutil::write_file(dir.file("in.cap"), input);
-        Spec s;
+        Launch s;
         s.args = {"in.cap"};
         if (k.with_output) s.args.push_back("out.txt");
         s.cwd = dir.path();
@@ -543,11 +544,11 @@ TEST(HostEdgeEarlyReader, HeadOfStdoutEndsTheRun) {
     const std::string want = filtered(dir, input);
     testutil::write_file(dir.file("art.ans"), input);
     Pipe pipe;
-    Spec head;
+    Launch head;
     head.program = "head";
     head.args = {"-c", "10"};
     head.in = pipe.r;
-    Spec sf;
+    Launch sf;
     sf.args = {"art.ans", "/dev/stdout"};
     sf.cwd = dir.path();
     sf.out = pipe.w;
@@ -583,7 +584,7 @@ TEST_P(HostEdgeStop, EndsWithinASecond) {
         want = filtered(dir, input);
         first_chunk = filtered(dir, input.substr(0, 16384));
     }
-    Spec s;
+    Launch s;
     s.cwd = dir.path();
     s.args = k.wait == Wait::FifoOutputNoReader ? std::vector<std::string>{"art.ans", "p"}
                                                 : std::vector<std::string>{"p", "out.txt"};
@@ -634,7 +635,7 @@ TEST(HostEdgeDeviceNames, NulTakesEverythingAndMakesNoFile) {
         testutil::write_file(dir.file("x.cap"), input);
         std::filesystem::create_directory(dir.file("sub"));
         const auto before = entries(dir.path());
-        Spec s;
+        Launch s;
         s.args = {"x.cap", name};
         s.cwd = dir.path();
         Proc p(s);
@@ -650,7 +651,7 @@ TEST(HostEdgeDeviceNames, ConShowsTheTextOnTheScreen) {
     const std::string input = "\x1b[1;32mZebra crossing\r\nAB\r\n";
     testutil::write_file(dir.file("x.cap"), input);
     const auto before = entries(dir.path());
-    Spec s;
+    Launch s;
     s.args = {"x.cap", "CON"};
     s.cwd = dir.path();
     s.env = {"ULVERIN_SNAPSHOT=" + dir.file("screen.bin")};
@@ -680,7 +681,7 @@ TEST(HostEdgeDeviceNames, AbsentHardwareMakesNoFile) {
         testutil::write_file(dir.file("x.cap"), input);
         std::filesystem::create_directory(dir.file("sub"));
         const auto before = entries(dir.path());
-        Spec s;
+        Launch s;
         s.args = {"x.cap", name};
         s.cwd = dir.path();
         Proc p(s);
