@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "seqfilter/screen_helpers.h"
+#include "support/globals.h"
 
 using namespace sftest;
 
 namespace {
 
-struct Global {
-    const char* name;
-    const void* at;
-    size_t size;
-};
-
-#define GLOBAL(g)        \
-    Global {             \
-#g, &g, sizeof g \
-    }
-const Global GLOBALS[] = {
+#define GLOBAL(g) TESTUTIL_GLOBAL(g)
+const testutil::Global GLOBALS[] = {
     GLOBAL(INHANDLE),      GLOBAL(OUTHANDLE),   GLOBAL(INBUF),       GLOBAL(INCOUNT),
     GLOBAL(ANSI_SEQ),      GLOBAL(ANSI_SAVEDX), GLOBAL(ANSI_SAVEDY), GLOBAL(ANSI_FG),
     GLOBAL(ANSI_BG),       GLOBAL(ANSI_BOLD),   GLOBAL(ANSI_BLINK),  GLOBAL(ANSI_CONTEXT1),
@@ -31,15 +23,8 @@ const Global GLOBALS[] = {
 };
 #undef GLOBAL
 
-std::string bytes_of(const Global& g) {
-    return std::string(static_cast<const char*>(g.at), g.size);
-}
-// Taken before any test runs, while the globals still hold their constant initial values.
-const std::vector<std::string> AT_LOAD = [] {
-    std::vector<std::string> v;
-    for (const Global& g : GLOBALS) v.push_back(bytes_of(g));
-    return v;
-}();
+// Taken before any test runs, while the globals still hold their values at load.
+const std::vector<std::string> AT_LOAD = testutil::snapshot(GLOBALS);
 
 struct Dirt {
     const char* name;
@@ -67,8 +52,7 @@ TEST(SeqfilterReset, EveryGlobalAsAtLoad) {
         ANSI_CONTEXT1 = 1;
         ANSI_CONTEXT2 = 2;
         SEQFILTER_RESET();
-        for (size_t i = 0; i < std::size(GLOBALS); i++)
-            EXPECT_TRUE(bytes_of(GLOBALS[i]) == AT_LOAD[i]) << GLOBALS[i].name;
+        EXPECT_EQ(testutil::changed(GLOBALS, AT_LOAD), std::vector<std::string>{});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "lib/str/str.h"
 #include "pc/machine.h"
+#include "tests/support/globals.h"
 #include "tests/support/testutil.h"
 #include "tests/vrk/vrk_helpers.h"
 #include "tests/vrk/vrk_keys.h"
@@ -15,17 +16,8 @@ using namespace vrktest;
 
 namespace {
 
-struct Global {
-    const char* name;
-    const void* at;
-    size_t size;
-};
-
-#define GLOBAL(g)        \
-    Global {             \
-#g, &g, sizeof g \
-    }
-const Global GLOBALS[] = {
+#define GLOBAL(g) TESTUTIL_GLOBAL(g)
+const testutil::Global GLOBALS[] = {
     GLOBAL(SOURCENAME), GLOBAL(SOURCEERROR), GLOBAL(SOURCEBUF),  GLOBAL(SOURCELEN),
     GLOBAL(SOURCEEND),  GLOBAL(SPACESEEN),   GLOBAL(LINEBUF),    GLOBAL(LINEPTR),
     GLOBAL(RECORDBUF),  GLOBAL(RECORDPTR),   GLOBAL(ENTRYCOUNT), GLOBAL(LFENDS),
@@ -34,16 +26,8 @@ const Global GLOBALS[] = {
 };
 #undef GLOBAL
 
-// The bytes of every global as the program starts: taken before any test runs, while the
-// globals still hold their constant initial values.
-std::string bytes_of(const Global& g) {
-    return std::string(static_cast<const char*>(g.at), g.size);
-}
-const std::vector<std::string> AT_LOAD = [] {
-    std::vector<std::string> v;
-    for (const Global& g : GLOBALS) v.push_back(bytes_of(g));
-    return v;
-}();
+// Taken before any test runs, while the globals still hold their values at load.
+const std::vector<std::string> AT_LOAD = testutil::snapshot(GLOBALS);
 
 TEST(VrkReset, EveryGlobalAsAtLoad) {
     testutil::TempDir dir;
@@ -62,8 +46,7 @@ TEST(VrkReset, EveryGlobalAsAtLoad) {
     }
     ASSERT_EQ(ENTRYCOUNT, 3);
     VRK_RESET();
-    for (size_t i = 0; i < std::size(GLOBALS); i++)
-        EXPECT_TRUE(bytes_of(GLOBALS[i]) == AT_LOAD[i]) << GLOBALS[i].name;
+    EXPECT_EQ(testutil::changed(GLOBALS, AT_LOAD), std::vector<std::string>{});
     // The descriptions in their spelling at load, not in the upper case they were matched in.
     for (size_t i = 0; i < std::size(KEYS); i++) EXPECT_STREQ(KEYTABLE[i].desc, KEYS[i].first);
 }
