@@ -47,6 +47,8 @@ std::uint64_t g_grace_end = 0;
 class Wait {
   public:
     Wait() : stops_(stops_seen()) {
+        // A fresh machine counts its stops from 0 again.
+        if (stops_ < g_grace_stops) g_grace_stops = 0;
         if (stops_ != 0 && g_grace_stops != stops_) {
             g_grace_stops = stops_;
             g_grace_end = monotonic_us() + AFTER_STOP_US;
