@@ -13,6 +13,7 @@
 
 u16 INHANDLE;
 u16 OUTHANDLE;
+const char* OUTFAILURE;
 u8 INBUF[INBUF_SIZE];
 u16 INCOUNT;
 const char TOPLINE_TEXT[39] = "[ Top Line ][ Top Line ][ Top Line ][ ";
@@ -36,17 +37,21 @@ void write_text(const char* text, u16 count) {
     FILEWRITE(text, count, 1);
 }
 
-// The output took fewer bytes than it was given. The user is told once, with the reason,
-// and nothing more is written: the file holds an exact prefix of the text.
+// The output took fewer bytes than it was given: nothing more is written, so that the file
+// holds an exact prefix of the text, and the reason is kept for the end of the run.
 [[gnu::cold, gnu::noinline]] void output_failed() {
-    // A short write records no error: the disk is full. The reason is taken before the
-    // message's own writes replace the record.
-    const char* why = DOSERROR.code ? DOSERR() : NO_SPACE_TEXT;
+    // A short write records no error: the disk is full.
+    OUTFAILURE = DOSERROR.code ? DOSERR() : NO_SPACE_TEXT;
     OUTHANDLE = 0;
+}
+
+// The user is told once, after the drawing, so that the message stays on the screen.
+void report_output_failure() {
+    if (!OUTFAILURE) return;
     write_text(UNABLE_TEXT, sizeof UNABLE_TEXT - 1);
     write_text(PARAMP[1], STR_LEN(PARAMP[1]));
     write_text(", ", 2);
-    write_text(why, STR_LEN(why));
+    write_text(OUTFAILURE, STR_LEN(OUTFAILURE));
 }
 
 // The output may not be the input itself: creating it would truncate the input before it
@@ -133,6 +138,7 @@ void FILTER_CHUNK() {
 void SEQFILTER_RESET() {
     INHANDLE = 0;
     OUTHANDLE = 0;
+    OUTFAILURE = nullptr;
     std::memset(INBUF, 0, sizeof INBUF);
     INCOUNT = 0;
     AVATAR_RESET();
@@ -178,6 +184,7 @@ void FILTER_FILE() {
         FILEFLUSH(OUTHANDLE);
         if (DOSERROR.code) output_failed();
     }
+    report_output_failure();
     FILECLOSE(INHANDLE);
 }
 

@@ -10,7 +10,8 @@
 constexpr u16 INBUF_SIZE = 16384;
 
 extern u16 INHANDLE;
-extern u16 OUTHANDLE;  // 0: no output file (view only), or none since a failed write
+extern u16 OUTHANDLE;           // 0: no output file (view only), or none since a failed write
+extern const char* OUTFAILURE;  // why the output failed, told at the end of the run; 0: it did not
 extern u8 INBUF[INBUF_SIZE];
 extern u16 INCOUNT;
 extern const char TOPLINE_TEXT[39];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -479,11 +480,13 @@ TEST_F(HostEdgeFullDisk, SpaceThatComesBackLeavesNoHole) {
     const auto deadline = Clock::now() + 8s;
     const size_t half = 48 << 10;
     feed(fd, input.substr(0, half), 4096, 0us, deadline);
-    // The failure is reported, then the space comes back.
-    const auto told = Clock::now() + 2s;
-    while (p.out().find(UNABLE) == std::string::npos && Clock::now() < told)
+    // The filter takes the first half (and meets the full disk on its second chunk), then
+    // the space comes back.
+    const auto taken = Clock::now() + 2s;
+    int pending = 1;
+    while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0 && Clock::now() < taken)
         std::this_thread::sleep_for(1ms);
-    EXPECT_NE(p.out().find(UNABLE), std::string::npos) << "no failure reported in the first half";
+    EXPECT_EQ(pending, 0) << "the filter did not take the first half";
     std::filesystem::remove(small_ + "/filler");
     feed(fd, input.substr(half), 4096, 1ms, deadline);
     ::close(fd);
