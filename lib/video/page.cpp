@@ -19,6 +19,11 @@ void put_cells(u32 idx, const u8* src, u32 n) {
         pc::ww(VIDEO.VSEG, cell_off(idx + i), u16(src[2 * i] | (src[2 * i + 1] << 8)));
 }
 
+// Clears are the most cells a capture writes: where the machine has the wider stores,
+// they are used.
+#if defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void fill_cells(u32 idx, u16 cell, u32 n) {
     if (!clip(idx, n)) return;
     if (u8* p = page_run(idx, n)) {
@@ -31,10 +36,7 @@ void fill_cells(u32 idx, u16 cell, u32 n) {
 void put_chars(u32 idx, const u8* chars, u8 attr, u32 n) {
     if (!clip(idx, n)) return;
     if (u8* p = page_run(idx, n)) {
-        for (u32 i = 0; i < n; ++i) {
-            p[2 * i] = chars[i];
-            p[2 * i + 1] = attr;
-        }
+        text_cells(p, chars, attr, n);
         return;
     }
     for (u32 i = 0; i < n; ++i) pc::ww(VIDEO.VSEG, cell_off(idx + i), u16(chars[i] | (attr << 8)));

@@ -138,6 +138,41 @@ inline bool plain(u8 c) {
     }
 }
 
+// How many of the n characters from text on lie above `above`, up to the first that does
+// not.
+inline u16 count_above(const u8* text, u16 n, u8 above) {
+    u16 i = 0;
+#ifdef __SSE2__
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const unsigned in =
+            unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)));
+        if (in != 0xFFFF) return u16(i + std::countr_one(in));
+    }
+#endif
+    while (i < n && text[i] > above) ++i;
+    return i;
+}
+
+// n cells from p on: the characters of text, each with attribute a.
+inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
+    u32 i = 0;
+#ifdef __SSE2__
+    const __m128i attr = _mm_set1_epi8(char(a));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i), _mm_unpacklo_epi8(v, attr));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i + 16), _mm_unpackhi_epi8(v, attr));
+    }
+#endif
+    for (; i < n; ++i) {
+        p[2 * i] = text[i];
+        p[2 * i + 1] = a;
+    }
+}
+
 // The one-character writes of the characters of text that lie above `above`, up to the
 // first that does not or n of them, along the run's row, one after the other with nothing
 // else in between: n is at most run_room(), text[0] lies above `above`, and every one of

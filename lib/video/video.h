@@ -83,6 +83,14 @@ u16 draw_repeat(u8 c, u16 n);
 // control action is one such WRTSTR per call: a call takes the characters up to the first
 // of them, or that one alone.
 u16 draw_text(const u8* text, u16 n);
+// The characters above 0Dh from text[0] on, up to the first that is not or n of them, at
+// most DRAW_ROWS_MAX, as WRTSTR of each on its own in turn leaves the screen: across as
+// many rows as they run, the window scrolled as often as they need at once, and only the
+// cells still on the window at the end written. For an active window whose left edge is
+// column 0, without the scroll-back store: returns 0 in any other case (or when text[0] is
+// not such a character), and nothing is changed then. Else how many it took.
+constexpr u16 DRAW_ROWS_MAX = 512;
+u16 draw_rows(const u8* text, u16 n);
 }  // namespace vid
 
 // ---- screen stack

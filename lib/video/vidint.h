@@ -76,12 +76,18 @@ void read_cells(u32 idx, u8* dst, u32 n);
 void put_chars(u32 idx, const u8* chars, u8 attr, u32 n);
 void set_attrs(u32 idx, u8 attr, u32 n);
 
-// n copies of a cell from p, eight cells a store.
+// n copies of a cell from p, sixteen cells a step (one store where the machine has 32-byte
+// stores).
 inline void fill_run(u8* p, u16 cell, u32 n) {
+    typedef u64 Cells16 __attribute__((vector_size(32)));
     const u64 four = u64(cell) * 0x0001000100010001ull;
-    const u64 eight[2] = {four, four};
+    const Cells16 sixteen = {four, four, four, four};
     u32 i = 0;
-    for (; i + 8 <= n; i += 8) std::memcpy(p + 2 * i, eight, 16);
+    for (; i + 16 <= n; i += 16) std::memcpy(p + 2 * i, &sixteen, 32);
+    if (i + 8 <= n) {
+        std::memcpy(p + 2 * i, &sixteen, 16);
+        i += 8;
+    }
     for (; i < n; ++i) std::memcpy(p + 2 * i, &cell, 2);
 }
 
@@ -163,8 +169,10 @@ inline void gotoxy(u16 x, u16 y) {
     VIDEO.YPOS = u8(y);
 }
 
-// Scrolls the record's rows up one row (WINSCRLUP without the refresh).
-void scroll_up();
+// Scrolls the record's rows up k rows, as k scrolls of one row each (WINSCRLUP without
+// the refresh): the rows that leave the top go to the scroll-back store when it is in use,
+// and blanks in ATTR come in at the bottom.
+void scroll_up(u32 k = 1);
 
 // The cursor after a write whose last cell was at XPOS nx - 1 of cursor row y: the
 // hardware cursor shows it (WINGOTOXY(nx, y)); XPOS COLS wraps the text cursor to the

@@ -10,13 +10,24 @@ WINDOW_REC WINDOW = {};
 
 namespace vid {
 
-void scroll_up() {
+void scroll_up(u32 k) {
     int top, bottom;
-    if (!window_rows(top, bottom)) return;
-    if (scrl_in_use()) PUSHLINEONSCRLBAKBUF(u16(top));
-    const u32 cols = VIDEO.COLS;
-    move_cells(u32(top) * cols, u32(top + 1) * cols, u32(bottom - top) * cols);
-    fill_cells(u32(bottom) * cols, u16(0x20 | (VIDEO.ATTR << 8)), cols);
+    if (!k || !window_rows(top, bottom)) return;
+    const u32 cols = VIDEO.COLS, h = u32(bottom - top + 1);
+    // Past as many scrolls as the window has rows it is all blanks: the rest change nothing.
+    if (k > h) k = h;
+    const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
+    if (scrl_in_use()) {
+        // The store takes each row as it leaves the top.
+        for (; k; --k) {
+            PUSHLINEONSCRLBAKBUF(u16(top));
+            move_cells(u32(top) * cols, u32(top + 1) * cols, (h - 1) * cols);
+            fill_cells(u32(bottom) * cols, blank, cols);
+        }
+        return;
+    }
+    move_cells(u32(top) * cols, u32(top) * cols + k * cols, (h - k) * cols);
+    fill_cells(u32(bottom + 1) * cols - k * cols, blank, k * cols);
 }
 
 namespace {

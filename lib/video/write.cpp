@@ -43,16 +43,6 @@ u8 NESTBUF[2][sizeof MEMBUF];
 int g_depth = 0;
 u8 BELLBYTE = 0;
 
-// Scrolls the record's rows up k times. After as many scrolls as the window has rows it is
-// all blanks, and further scrolls change nothing, so they are skipped.
-void scroll_times(u32 k) {
-    int top, bottom;
-    if (!k || !window_rows(top, bottom)) return;
-    const u32 h = u32(bottom - top + 1);
-    if (k > h) k = h;
-    while (k-- > 0) scroll_up();
-}
-
 inline void emit(u32 idx, const u8* src, u32 k, Op op, u16 cell) {
     if (VIDEO.SNOWCHECK == 1) {
         for (u32 i = 0; i < k; ++i) {
@@ -116,7 +106,7 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
         const u32 row = u32(top) + y + (left < cols ? u32(left + x >= cols) : (left + x) / cols);
         if (row > u32(bottom)) {
             const u32 s = row - u32(bottom);
-            scroll_times(s);
+            scroll_up(s);
             if (s > y) {
                 // A cursor row that begins on the window's last row (or, for a left edge
                 // past the screen's width, below it) even at the window's top: the cell
@@ -136,7 +126,7 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
     }
     if (VIDEO.ROWS == 0) return false;
     if (y >= VIDEO.ROWS) {
-        if (VIDEO.NOSCROLL != 1) scroll_times(y - (VIDEO.ROWS - 1));
+        if (VIDEO.NOSCROLL != 1) scroll_up(y - (VIDEO.ROWS - 1));
         y = VIDEO.ROWS - 1u;
     }
     idx = y * cols + x;
@@ -391,12 +381,20 @@ bool empty_batch(Band& b, bool current = false) {
     return false;
 }
 
-// WRTSTR of a lone CR or LF: a flush, the move, and the final flush.
+// WRTSTR of a lone CR or LF: a flush, the move, and the final flush. On the run's row a
+// flush only moves the cursor, and after a CR the run still stands for the row.
 void line_control(u8 c) {
     Band b;
-    empty_batch(b);
+    if (run_room())
+        after_write(VIDEO.XPOS, VIDEO.YPOS);
+    else
+        empty_batch(b);
     if (c == 0x0D) {
         if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+        if (run_room()) {
+            after_write(VIDEO.XPOS, VIDEO.YPOS);
+            return;
+        }
     } else if (VIDEO.OPTIONS & 2) {
         ++VIDEO.YPOS;
     }
@@ -573,6 +571,41 @@ u16 draw(const u8* text, u8 c, u16 n) {
 }
 
 }  // namespace
+
+u16 draw_rows(const u8* text, u16 n) {
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return 0;
+#endif
+    if (SHADOW_SWITCH) return 0;
+    refresh();
+    if (!refresh_unchanged() || !WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 ||
+        scrl_in_use())
+        return 0;
+    int top, bottom;
+    if (!window_rows(top, bottom)) return 0;
+    const u32 cols = VIDEO.COLS, x = VIDEO.XPOS, y = VIDEO.YPOS;
+    if (x >= cols || y >= 0x100 || !page_run(0, u32(bottom + 1) * cols)) return 0;
+    if (n > DRAW_ROWS_MAX) n = DRAW_ROWS_MAX;
+    const u16 m = count_above(text, n, 0x0D);
+    if (!m) return 0;
+    // The cells counted on from the window's first row: the first character's and the
+    // last's. Each one-character write scrolls the window first when its cell lies below
+    // the last row, so the window ends scrolled as often as the last one's row needs, and
+    // of the characters only those from the row that is then the first are still on it.
+    const u32 h = u32(bottom - top + 1), first = y * cols + x, last = first + m - 1;
+    const u32 scrolls = last / cols >= h ? last / cols - (h - 1) : 0;
+    scroll_up(scrolls);
+    const u32 gone = scrolls * cols, skip = gone > first ? gone - first : 0;
+    if (skip < m)
+        put_chars(u32(top) * cols + first + skip - gone, text + skip,
+                  shown_attr(VIDEO.ATTR, VIDEO.MODE), m - skip);
+    const u32 at = last - gone;
+    after_write(at % cols + 1, at / cols);
+    // The hardware cursor moved with each of the writes, as the run counts it.
+    if (VIDEO.OPTIONS & 8) pc::bios::video_touched(m - 1u);
+    start_run();
+    return m;
+}
 
 u16 draw_repeat(u8 c, u16 n) {
     return draw(nullptr, c, n);

@@ -1,8 +1,9 @@
 // Many cells in one call against the general writer: a repeat or a stretch of text drawn
 // in one go must leave everything (video memory, the cursor, the hardware cursor, the
 // window record, LASTYPOS, the scroll-back store) as the same characters written one at a
-// time through FWRTSTR do; a clear to the end of the window done as one fill as the clears
-// of its rows one by one do. From random screens, windows and cursors, on the one
+// time through FWRTSTR do, and so must text drawn across rows with the scrolls done at
+// once; a clear to the end of the window done as one fill as the clears of its rows one by
+// one do. From random screens, windows and cursors, on the one
 // machine: each way runs from the same saved state and the results are compared.
 #include <gtest/gtest.h>
 
@@ -158,6 +159,7 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
     };
 
     Machine start, end[2];
+    int rows_drawn = 0;  // calls of draw_rows that went past one row
     for (int config = 0; config < 50; ++config) {
         vt::boot();
         SAVELASTYPOS = 1;
@@ -237,12 +239,15 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                 default:
                     break;
             }
-            const int op = any(3);
-            std::vector<u8> text(size_t(1 + any(any(4) ? 12 : FAR_BYTES - 1)));
-            for (u8& b : text) b = character();
+            const int op = any(4);
+            // Text across rows: long, and mostly without the characters that end it.
+            std::vector<u8> text(size_t(1 + any(op == 3  ? (any(2) ? FAR_BYTES - 1 : 200)
+                                                : any(4) ? 12
+                                                         : FAR_BYTES - 1)));
+            for (u8& b : text) b = op == 3 && any(50) ? u8(0x0E + any(0xF2)) : character();
             const u8 c = character();
             if (op == 0) pc::wb(g_far, 0, c);
-            if (op == 1) pc::mem_write(g_far, 0, text.data(), u32(text.size()));
+            if (op == 1 || op == 3) pc::mem_write(g_far, 0, text.data(), u32(text.size()));
             const u16 n = u16(pick({1, 2, 5, 79, 80, 81, 255, any(2000)}));
 
             start.save();
@@ -260,8 +265,17 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                                                 : vid::draw_text(text.data(), len);
                         break;
                     }
-                    default:
+                    case 2:
                         general ? clear_row_by_row() : WINCLRTOENDOFSCRN();
+                        break;
+                    default:
+                        // Those it takes, one at a time; when it takes none, nothing.
+                        if (general) {
+                            for (u16 i = 0; i < took[0]; ++i) FWRTSTR(g_far, i, 1);
+                            took[1] = took[0];
+                        } else {
+                            took[0] = vid::draw_rows(text.data(), u16(text.size()));
+                        }
                         break;
                 }
                 end[general].save();
@@ -275,11 +289,61 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                 std::to_string(w.BOTTOM) + "," + std::to_string(w.RIGHT) + " cursor " +
                 std::to_string(start.video.XPOS) + "," + std::to_string(start.video.YPOS);
             ASSERT_EQ(took[0], took[1]) << where;
-            ASSERT_LE(took[0], VIDEO.COLS) << where;
+            ASSERT_LE(took[0], op == 3 ? vid::DRAW_ROWS_MAX : VIDEO.COLS) << where;
+            if (op == 3) rows_drawn += took[0] > VIDEO.COLS;
             ASSERT_EQ(difference(end[0], end[1]), "") << where;
         }
         SCRL.ENABLED = 0;
         CLOSESCRLBAKBUF();
+        DEALLOC(g_far);
+    }
+    EXPECT_GT(rows_drawn, 20);  // the drawing across rows was met, not only its refusals
+}
+
+// Text across rows in the cases that matter for the scrolls done at once: from the last
+// row, from below it (after a wrap there), more rows than the window has, a window of one
+// row, and without the hardware cursor following.
+TEST(Draw, RowsAcrossTheWindowMatchTheGeneralWriter) {
+    struct Case {
+        const char* name;
+        u16 top, bottom, right, x, y, len, options;
+    };
+    const Case cases[] = {
+        {"the filter's window, on its first row", 1, 24, 79, 5, 0, 300, 0x0F},
+        {"from the last row", 1, 24, 79, 70, 23, 200, 0x0F},
+        {"from below the last row, after a wrap there", 1, 24, 79, 0, 24, 170, 0x0F},
+        {"more rows than the window has", 10, 12, 79, 33, 1, 512, 0x0F},
+        {"a window of one row", 7, 7, 79, 79, 0, 400, 0x0F},
+        {"a right edge short of the screen's", 2, 20, 40, 39, 18, 161, 0x0F},
+        {"the hardware cursor staying", 1, 24, 79, 10, 20, 450, 0x07},
+        {"within the row", 1, 24, 79, 10, 3, 60, 0x0F},
+    };
+    Machine start, end[2];
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        vt::boot();
+        SAVELASTYPOS = 1;
+        WININIT();
+        WINDOW_(1, k.top, 0, k.bottom, k.right);
+        VIDEO.OPTIONS = k.options;
+        VIDEO.ATTR = 0x1E;
+        g_far = FALLOC(FAR_BYTES);
+        ASSERT_NE(g_far, 0);
+        choose_spans();
+        for (u32 i = 0; i < 4000; i += 2) pc::ww(VIDEO.VSEG, u16(i), u16(0x0741 + i % 26));
+        std::vector<u8> text(k.len);
+        for (size_t i = 0; i < text.size(); ++i) text[i] = u8('a' + i % 26);
+        pc::mem_write(g_far, 0, text.data(), u32(text.size()));
+        VIDEO.XPOS = k.x;
+        VIDEO.YPOS = k.y;
+        start.save();
+        const u16 took = vid::draw_rows(text.data(), k.len);
+        EXPECT_EQ(took, k.len);
+        end[0].save();
+        start.load();
+        for (u16 i = 0; i < took; ++i) FWRTSTR(g_far, i, 1);
+        end[1].save();
+        EXPECT_EQ(difference(end[0], end[1]), "");
         DEALLOC(g_far);
     }
 }
