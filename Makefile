@@ -11,6 +11,9 @@ APT := DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get
 
 .PHONY: all build deps test sanitize bench demo install fuzz clean
 
+# The build's own progress only: no line for each folder the nested makes enter.
+MAKEFLAGS += --no-print-directory
+
 all: build
 
 # Installs what the build needs when it is missing (Debian packages).
@@ -52,8 +55,17 @@ bench: build
 demo: build
 	./demo/run.sh $(BUILD)
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the programs and their man pages, stripped, from a build of their own that needs
+# nothing but cmake and g++: PREFIX (default /usr/local) and DESTDIR as usual.
+INSTALL_BUILD ?= build-install
+DESTDIR ?=
+install:
+	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 || \
+	  { $(APT) update -y && $(APT) install -y cmake g++ make; }
+	@[ -f $(INSTALL_BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vrk seqfilter
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
 # libFuzzer targets, built with clang; FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 60
@@ -64,4 +76,4 @@ fuzz: deps
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD)
