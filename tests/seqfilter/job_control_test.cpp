@@ -71,8 +71,8 @@ bool stays_running(pid_t pid, int ms) {
 class Shell {
   public:
     explicit Shell(const testutil::TempDir& dir)
-        : tmux_("tmux -u -L ulvjobs-" + std::to_string(getpid()) + "-" + std::to_string(++count_) +
-                " -f /dev/null ") {
+        : tmux_("env -u TMUX -u TMUX_TMPDIR tmux -u -S " +
+                quote(dir.file("tmux-" + std::to_string(++count_))) + " -f /dev/null ") {
         const std::string bash = "cd " + quote(dir.path()) +
                                  " && exec env PS1='$ ' HISTFILE=/dev/null ULVERIN_DISPLAY=tty "
                                  "bash --norc --noprofile -i";

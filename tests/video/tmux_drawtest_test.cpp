@@ -2,41 +2,19 @@
 // is read back from tmux (characters, a colour, the cursor), then once more after the
 // program ended (the drawn screen stays, the shell's next line comes below it).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/testutil.h"
+#include "support/tmux.h"
 
 namespace {
 
-struct Shell {
-    int status = -1;
-    std::string out;
-};
-
-Shell shell(const std::string& cmd) {
-    Shell r;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    r.status = pclose(p);
-    return r;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testutil::shell_quote;
+using testutil::Tmux;
 
 std::vector<std::string> lines(const std::string& s) {
     std::vector<std::string> v;
@@ -44,31 +22,6 @@ std::vector<std::string> lines(const std::string& s) {
     for (std::string l; std::getline(in, l);) v.push_back(l);
     return v;
 }
-
-// A tmux server of our own (its own socket), ended with everything in it.
-class Tmux {
-  public:
-    Tmux() : socket_("ulvtest-" + std::to_string(getpid())) {}
-    ~Tmux() { run("kill-server"); }
-    Shell run(const std::string& args) const {
-        return shell("tmux -u -L " + socket_ + " -f /dev/null " + args);
-    }
-    std::string screen(bool colours = false) const {
-        return run(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t t").out;
-    }
-    // Waits until the screen shows the text; false after the timeout.
-    bool wait_for(const std::string& text, int seconds = 10) const {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-  private:
-    std::string socket_;
-};
 
 // The SGR parameters that stand before `text` on its line.
 std::set<std::string> sgr_before(const std::string& line, const std::string& text) {
@@ -86,7 +39,7 @@ std::set<std::string> sgr_before(const std::string& line, const std::string& tex
 }
 
 TEST(TmuxDisplay, DrawtestTextColourAndCursor) {
-    if (shell("command -v tmux").status != 0)
+    if (!testutil::tmux_installed())
         GTEST_SKIP() << "tmux is not installed (make deps installs it); the terminal test "
                         "cannot run here";
     // Standard output on the terminal, and redirected (the display then draws on the
@@ -95,15 +48,12 @@ TEST(TmuxDisplay, DrawtestTextColourAndCursor) {
         SCOPED_TRACE(redirected ? "standard output redirected" : "standard output on the terminal");
         testutil::TempDir dir;
         std::string go = dir.file("go");
-        std::string program = "ULVERIN_DISPLAY=auto DRAWTEST_WAIT=" + quote(go) + " " +
-                              quote(testutil::bin("drawtest")) +
-                              (redirected ? " >" + quote(dir.file("out")) : "") +
+        std::string program = "ULVERIN_DISPLAY=auto DRAWTEST_WAIT=" + shell_quote(go) + " " +
+                              shell_quote(testutil::bin("drawtest")) +
+                              (redirected ? " >" + shell_quote(dir.file("out")) : "") +
                               "; echo EXITED; sleep 60";
         Tmux tmux;
-        Shell started =
-            tmux.run("new-session -d -x 100 -y 40 -s t " + quote("sh -c " + quote(program)));
-        if (started.status != 0)
-            GTEST_SKIP() << "tmux cannot start a session here: " << started.out;
+        ASSERT_TRUE(tmux.start(100, 40, program)) << tmux.error();
 
         ASSERT_TRUE(tmux.wait_for("via handle 2")) << tmux.screen();
         std::vector<std::string> rows = lines(tmux.screen());
@@ -117,7 +67,7 @@ TEST(TmuxDisplay, DrawtestTextColourAndCursor) {
         std::set<std::string> sgr = sgr_before(lines(tmux.screen(true))[0], "Hello");
         EXPECT_TRUE(sgr.count("93") && sgr.count("44"))
             << testing::PrintToString(tmux.screen(true));
-        EXPECT_EQ(tmux.run("display -p -t t '#{cursor_x} #{cursor_y}'").out, "10 5\n");
+        EXPECT_EQ(tmux.cursor(), "10 5");
 
         // The end: the screen stays, the next output comes on the row below its 25 rows.
         testutil::write_file(go, "");
