@@ -92,28 +92,51 @@ void html_escape_glyph(std::string& out, u8 ch) {
     }
 }
 
+// Each screen row is a block of a fixed height, and each run of one look in it a box of the
+// row's full height, so that the backgrounds of the rows meet without a gap at any zoom. The
+// line height is a little below the font's own ascent plus descent, so that box-drawing
+// characters and blocks run on from row to row.
+constexpr const char* HTML_HEAD =
+    "<!DOCTYPE html>\n"
+    "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Screen</title>\n<style>\n"
+    "body { background: #202020; margin: 1em; }\n"
+    ".screen { display: inline-block; background: #000000;\n"
+    "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Courier New\", monospace;\n"
+    "  font-size: 16px; line-height: 18px; font-kerning: none; font-variant-ligatures: none; }\n"
+    ".screen div { height: 18px; white-space: pre; }\n"
+    ".screen span { display: inline-block; height: 18px; vertical-align: top; }\n"
+    ".underline { text-decoration: underline; }\n"
+    ".blink { animation: blink 1s steps(1) infinite; }\n"
+    "@keyframes blink { 50% { color: transparent; } }\n";
+
 void html_span_open(std::string& out, const Look& l) {
-    out += "<span style=\"color:";
-    out += html_colour(l.fg);
-    out += ";background:";
-    out += html_colour(l.bg);
-    if (l.underline) out += ";text-decoration:underline";
-    out += '"';
-    if (l.blink) out += " class=\"blink\"";
-    out += '>';
+    out += "<span class=\"f";
+    out += std::to_string(l.fg);
+    out += " b";
+    out += std::to_string(l.bg);
+    if (l.underline) out += " underline";
+    if (l.blink) out += " blink";
+    out += "\">";
 }
 
 std::string html(const Cells& s) {
-    std::string out =
-        "<!DOCTYPE html>\n"
-        "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Screen</title>\n<style>\n"
-        "body { background: #202020; margin: 1em; }\n"
-        "pre { display: inline-block; margin: 0; padding: 0; background: #000000;\n"
-        "      font-family: \"DejaVu Sans Mono\", \"Courier New\", monospace; line-height: 1.2; }\n"
-        ".blink { animation: blink 1s steps(1) infinite; }\n"
-        "@keyframes blink { 50% { color: transparent; } }\n"
-        "</style>\n</head>\n<body>\n<pre>";
+    // The colour classes of the looks on the screen.
+    bool fg_used[16] = {}, bg_used[16] = {};
+    for (int r = 0; r < s.rows; r++)
+        for (int c = 0; c < s.cols; c++) {
+            Look l = attr_look(s.attr(r, c), s.mono);
+            fg_used[l.fg & 15] = true;
+            bg_used[l.bg & 15] = true;
+        }
+    std::string out = HTML_HEAD;
+    for (int i = 0; i < 16; i++) {
+        if (fg_used[i]) out += ".f" + std::to_string(i) + " { color: " + html_colour(i) + "; }\n";
+        if (bg_used[i])
+            out += ".b" + std::to_string(i) + " { background: " + html_colour(i) + "; }\n";
+    }
+    out += "</style>\n</head>\n<body>\n<div class=\"screen\">\n";
     for (int r = 0; r < s.rows; r++) {
+        out += "<div>";
         int c = 0;
         while (c < s.cols) {
             Look l = attr_look(s.attr(r, c), s.mono);
@@ -122,9 +145,9 @@ std::string html(const Cells& s) {
                 html_escape_glyph(out, s.ch(r, c++));
             out += "</span>";
         }
-        out += '\n';
+        out += "</div>\n";
     }
-    out += "</pre>\n</body>\n</html>\n";
+    out += "</div>\n</body>\n</html>\n";
     return out;
 }
 

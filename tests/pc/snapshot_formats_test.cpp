@@ -112,12 +112,31 @@ TEST_F(Snapshot, HtmlIsAStandalonePageWithEscapedText) {
     std::string got = testutil::read_file(path);
     EXPECT_EQ(got.substr(0, 15), "<!DOCTYPE html>");
     EXPECT_NE(got.find("<meta charset=\"utf-8\">"), std::string::npos);
-    EXPECT_NE(
-        got.find("color:#ffffff;background:#0000aa\">&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;"),
-        std::string::npos);
+    // One block per row, one box per run of one attribute.
+    EXPECT_NE(got.find("\n<div><span class=\"f15 b4\">&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;"
+                       "</span><span class=\"f7 b0\">" +
+                       std::string(63, ' ') + "</span></div>\n"),
+              std::string::npos);
     EXPECT_EQ(got.find("<a href"), std::string::npos);
-    EXPECT_NE(got.find("class=\"blink\">\u2665</span>"), std::string::npos);
-    EXPECT_EQ(got.substr(got.size() - 16), "</body>\n</html>\n");
+    EXPECT_NE(got.find("<div><span class=\"f9 b0 blink\">\u2665</span>"), std::string::npos);
+    // The classes of the colours in use, and no others.
+    for (const char* rule : {".f15 { color: #ffffff; }", ".b4 { background: #0000aa; }",
+                             ".f9 { color: #ff5555; }", ".f7 { color: #aaaaaa; }"})
+        EXPECT_NE(got.find(rule), std::string::npos) << rule;
+    EXPECT_EQ(got.find(".b1 "), std::string::npos);
+    std::regex row("<div><span[^\n]*</span></div>\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(got.begin(), got.end(), row), {}), 25);
+    EXPECT_EQ(got.substr(got.size() - 23), "</div>\n</body>\n</html>\n");
+}
+
+TEST_F(Snapshot, HtmlOfTheMonoScreenUnderlines) {
+    pc::settings().mono = true;
+    init();
+    put_text(MONO_SEG, 0, 0, "u", 0x01);
+    put_text(MONO_SEG, 0, 1, "r", 0x70);
+    std::string got = host::snapshot_bytes(SnapshotFormat::Html);
+    EXPECT_NE(got.find("<div><span class=\"f7 b0 underline\">u</span><span class=\"f0 b7\">r"),
+              std::string::npos);
 }
 
 TEST_F(Snapshot, ShowsTheDesqviewBufferInUse) {
