@@ -207,8 +207,11 @@ void check_blocks(const Picture& pic) {
             if (first_off < 0) first_off = y;
         }
     }
+    // The blocks fill the rows in the page's first font, DejaVu Sans Mono; fallback fonts
+    // draw them shorter.
     EXPECT_EQ(off, 0) << "between the blocks at x=" << x << ", first at y=" << first_off << ": "
-                      << hex(pic.at(x, first_off < 0 ? 0 : first_off));
+                      << hex(pic.at(x, first_off < 0 ? 0 : first_off))
+                      << " (is the Debian package fonts-dejavu-core installed?)";
 }
 
 class SnapshotInBrowser : public ::testing::TestWithParam<double> {
