@@ -145,8 +145,21 @@ void SEQFILTER_RESET() {
     ANSI_RESET();
 }
 
+namespace {
+
+// The input is opened for reading and writing; a file that may only be read (read-only, in
+// a folder of someone else's, on read-only media) is opened for reading alone, which is
+// all the filter does with it.
+u16 OPEN_INPUT() {
+    const u16 handle = FILEOPEN(PARAMP[0], 2);
+    if (handle || DOSERROR.code != u8(pc::dos::Err::AccessDenied)) return handle;
+    return FILEOPEN(PARAMP[0], 0);
+}
+
+}  // namespace
+
 void FILTER_FILE() {
-    INHANDLE = FILEOPEN(PARAMP[0], 2);
+    INHANDLE = OPEN_INPUT();
     if (!INHANDLE) {
         SHOW_BANNER();
         const char* why = DOSERR();

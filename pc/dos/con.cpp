@@ -24,6 +24,8 @@ void teletype(u8 ch, u8 page) {
     intr(0x10, r);
 }
 
+u32 g_written = 0;
+
 char g_line[130];
 u16 g_have = 0, g_given = 0;
 
@@ -77,6 +79,7 @@ bool attached(int hostfd) {
 }
 
 void write(const u8* p, u16 n) {
+    g_written += n;
     for (u16 i = 0; i < n; i++) {
         u8 page = rb(BDA_SEG, bios::bda::ACTIVE_PAGE) & 7;
         if (p[i] == '\t') {
@@ -87,6 +90,10 @@ void write(const u8* p, u16 n) {
             teletype(p[i], page);
         }
     }
+}
+
+u32 written() {
+    return g_written;
 }
 
 u16 read(u8* p, u16 n) {

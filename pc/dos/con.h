@@ -22,6 +22,8 @@ void set_terminal(Terminal* terminal);  // nullptr: none
 // file or pipe.
 bool attached(int hostfd);
 void write(const u8* p, u16 n);
+// Bytes written to the console since the process started.
+u32 written();
 // Reads a line from the keyboard, as DOS reads CON (echo, Enter ends it). Returns the count.
 u16 read(u8* p, u16 n);
 

@@ -200,6 +200,10 @@ void display_flush() {
     draw();
 }
 
+void display_redraw() {
+    if (g.active) g.renderer.restart();
+}
+
 void display_bell() {
     if (g.active) g.bell = true;
 }

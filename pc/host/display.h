@@ -21,6 +21,9 @@ bool display_active();
 void display_frame_due();
 // Redraws now if anything changed; called before the program waits for input.
 void display_flush();
+// Something else was written on the terminal (a notice on standard error): the next
+// frame draws the whole screen again, as after a stop.
+void display_redraw();
 // Rings the terminal's bell with the next frame (several bells in one frame ring once).
 void display_bell();
 

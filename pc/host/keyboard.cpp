@@ -33,6 +33,11 @@ volatile bool g_attached = false;
 volatile sig_atomic_t g_raw_owed = 0;
 u8 g_erase = 0x7F;
 
+bool (*g_wait_hook)() = nullptr;
+bool g_wait_told = false;
+bool g_redraw_owed = false;   // the hook wrote over the display during the wait
+bool g_polled_empty = false;  // the last ask was a poll that found nothing
+
 enum : int { TIMEOUT = -1, ENDED = -2, INTERRUPTED = -3 };
 
 int read_one() {
@@ -186,6 +191,25 @@ void decide() {
     g_decided = true;
 }
 
+// The first wait for a key from the terminal goes to the hook. A key at hand, or input
+// that has ended, is no wait; nor is a terminal in the background, where nothing can be
+// typed for us (the wait is told once the job is in the foreground).
+void note_wait(bool wait) {
+    if (g_wait_told || !g_wait_hook || !g_terminal || g_ended || g_pushback >= 0) return;
+    if (tty_in_background(g_fd)) return;
+    pollfd p{g_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) {
+        g_polled_empty = false;
+        return;
+    }
+    if (!wait && !g_polled_empty) {
+        g_polled_empty = true;
+        return;
+    }
+    g_wait_told = true;
+    g_redraw_owed = g_wait_hook();
+}
+
 class Source : public bios::KeySource {
   public:
     KeyPoll next_key(bool wait, u16& code) override { return host::next_key(wait, code); }
@@ -254,6 +278,7 @@ void keyboard_term_reclaim() {
 KeyPoll next_key(bool wait, u16& code) {
     decide();
     keyboard_term_reclaim();
+    note_wait(wait);
     for (;;) {
         if (g_ended && g_pushback < 0) return KeyPoll::Ended;
         int b = get_byte(wait ? -1 : 0);
@@ -270,6 +295,10 @@ KeyPoll next_key(bool wait, u16& code) {
         }
         int k = g_terminal ? decode_terminal(b) : pipe_byte_key(u8(b));
         if (k >= 0) {
+            if (g_redraw_owed) {
+                g_redraw_owed = false;
+                display_redraw();
+            }
             code = u16(k);
             return KeyPoll::Key;
         }
@@ -279,6 +308,13 @@ KeyPoll next_key(bool wait, u16& code) {
 
 bool keyboard_ended() {
     return g_ended && g_pushback < 0;
+}
+
+void keyboard_on_first_wait(bool (*hook)()) {
+    g_wait_hook = hook;
+    g_wait_told = false;
+    g_redraw_owed = false;
+    g_polled_empty = false;
 }
 
 void keyboard_reset() {

@@ -34,6 +34,13 @@ using bios::KeyPoll;
 KeyPoll next_key(bool wait, u16& code);
 bool keyboard_ended();
 
+// Called once per process, the first time the program waits for a key typed on the
+// terminal: it asks while none is at hand (for a program that polls, the second poll in a
+// row, which comes after the BIOS has handed on what the program wrote). The hook returns
+// true when it wrote on the terminal the display draws on, which is then drawn again in
+// full once the wait is over.
+void keyboard_on_first_wait(bool (*hook)());
+
 // Back to standard input with nothing read (bios::keyboard_init).
 void keyboard_reset();
 // Tests: keys from fd, decoded as from a terminal when terminal is set.

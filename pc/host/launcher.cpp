@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "pc/bios/sink.h"
 #include "pc/clock.h"
@@ -21,6 +24,7 @@
 #include "pc/host/settings.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
+#include "pc/host/usage.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -56,6 +60,120 @@ class Attached : public Session {
 };
 Attached g_attached;
 
+// The name the program was started by, for messages.
+std::string_view program_name(const char* argv0) {
+    std::string_view s = argv0 && *argv0 ? argv0 : "program";
+    size_t slash = s.rfind('/');
+    return slash == std::string_view::npos ? s : s.substr(slash + 1);
+}
+std::string g_name;
+
+// The last text the program wrote to standard output or standard error through the host,
+// kept so that a wait for a key whose prompt went to a file can quote it.
+struct LastText {
+    static constexpr size_t MAX = 80;
+    int fd = -1;       // the descriptor it went to
+    std::string line;  // the line being written, its last MAX bytes
+    std::string done;  // the last line ended before it
+    u32 console = 0;   // con::written() after it
+    void take(int to, const u8* p, u32 n) {
+        if (to != fd) {
+            fd = to;
+            line.clear();
+            done.clear();
+        }
+        for (u32 i = 0; i < n; i++) {
+            if (p[i] == '\r' || p[i] == '\n') {
+                if (!line.empty()) done = std::move(line);
+                line.clear();
+            } else {
+                if (line.size() == MAX) line.erase(0, 1);
+                line += char(p[i]);
+            }
+        }
+        console = con::written();
+    }
+};
+LastText g_last;
+
+// The host files, watched for what the program writes to descriptors 1 and 2.
+class Watched : public dos::HostFs {
+  public:
+    int open(dos::HostFile& f, const std::string& path, const dos::OpenHow& how) override {
+        return host_files().open(f, path, how);
+    }
+    bool adopt(dos::HostFile& f, int fd) override { return host_files().adopt(f, fd); }
+    dos::HostIo read(dos::HostFile& f, u8* p, u32 n) override { return host_files().read(f, p, n); }
+    dos::HostIo write(dos::HostFile& f, const u8* p, u32 n) override {
+        dos::HostIo io = host_files().write(f, p, n);
+        if (!f.owned && (f.fd == 1 || f.fd == 2)) g_last.take(f.fd, p, io.done);
+        return io;
+    }
+    int close(dos::HostFile& f) override { return host_files().close(f); }
+    std::int64_t seek(dos::HostFile& f, std::int64_t offset, int whence) override {
+        return host_files().seek(f, offset, whence);
+    }
+    int truncate_here(dos::HostFile& f) override { return host_files().truncate_here(f); }
+    int set_dos_attr(const std::string& path, u8 bits) override {
+        return host_files().set_dos_attr(path, bits);
+    }
+    int get_dos_attr(const std::string& path, u8& bits) override {
+        return host_files().get_dos_attr(path, bits);
+    }
+};
+Watched g_watched;
+
+// The program waits for a key typed on the terminal. When the last thing it wrote went to
+// a file or a pipe (standard output redirected, say), the user has not seen the prompt:
+// it is quoted on standard error, once. True when that is the terminal being drawn on.
+bool tell_wait() {
+    if (g_last.fd < 0 || isatty(g_last.fd) || con::written() != g_last.console) return false;
+    const std::string& line = g_last.line.empty() ? g_last.done : g_last.line;
+    std::string quoted;
+    for (char c : line) {
+        const u8 ch = u8(c);
+        if (ch == '\t')
+            quoted += ' ';
+        else if (ch >= 0x20 && ch != 0x7F)
+            append_glyph(quoted, ch);
+    }
+    while (!quoted.empty() && quoted.back() == ' ') quoted.pop_back();
+    std::string text = g_name + ": waiting for a key";
+    if (!quoted.empty()) text += ": " + quoted.substr(quoted.find_first_not_of(' '));
+    // Over a drawn screen the line starts at the left edge and is drawn over once the
+    // key has come.
+    const bool drawn = display_draws_on(2);
+    text = (drawn ? "\r" : "") + text + (drawn ? "\r\n" : "\n");
+    ssize_t w = ::write(2, text.data(), text.size());
+    return drawn && w > 0;
+}
+
+// --help and --version, answered before anything starts; false for any other argument.
+bool answer_option(const char* program, const char* arg) {
+    std::string text;
+    if (!std::strcmp(arg, "--help"))
+        text = program_help(program);
+    else if (!std::strcmp(arg, "--version"))
+        text = program_version_text(program);
+    if (text.empty()) return false;
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the answer: %s\n", g_name.c_str(),
+                     std::strerror(errno));
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+// A bad setting stops the program here, before the terminal is touched.
+void check_settings() {
+    std::vector<std::string> refusals = load_settings(environ, settings());
+    if (refusals.empty()) return;
+    for (const std::string& r : refusals)
+        std::fprintf(stderr, "%s: %s\n", g_name.c_str(), r.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
 }  // namespace
 
 void install() {
@@ -76,10 +194,14 @@ u16 build_psp(int argc, char** argv) {
     return dos::build_psp(cl.tail, environ, program_path(argc > 0 ? argv[0] : nullptr));
 }
 
-void boot(int argc, char** argv) {
+void boot(int argc, char** argv, const char* program) {
     guard_standard_descriptors();
-    load_settings_from_env();
+    g_name = program_name(argc > 0 ? argv[0] : nullptr);
+    if (program && argc > 1) answer_option(program, argv[1]);
+    check_settings();
     install();
+    dos::set_hostfs(&g_watched);
+    keyboard_on_first_wait(tell_wait);
     pc::init();
     set_psp_segment(build_psp(argc, argv));
     display_attach();

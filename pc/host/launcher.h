@@ -15,9 +15,11 @@ void install();
 // error and exit status 2, before anything is created or the terminal is touched.
 u16 build_psp(int argc, char** argv);
 
-// The program's start: standard descriptors guarded, settings from the environment, the
-// host installed, a fresh machine (pc::init), the PSP, then the terminal attached (display
-// and keyboard) until the process end.
-void boot(int argc, char** argv);
+// The program's start: standard descriptors guarded; --help or --version as the first
+// argument answered for a program of that name (program: null for none), exit status 0;
+// the settings from the environment, where a bad one ends the process with a message on
+// standard error and exit status 2; the host installed, a fresh machine (pc::init), the
+// PSP, then the terminal attached (display and keyboard) until the process end.
+void boot(int argc, char** argv, const char* program = nullptr);
 
 }  // namespace pc::host

@@ -6,8 +6,15 @@
 
 void MAIN();
 
+// The build names each program (ULV_PROGRAM), so that the launcher answers --help for it.
+#ifdef ULV_PROGRAM
+constexpr const char* PROGRAM = ULV_PROGRAM;
+#else
+constexpr const char* PROGRAM = nullptr;
+#endif
+
 int main(int argc, char** argv) {
-    pc::host::boot(argc, argv);
+    pc::host::boot(argc, argv, PROGRAM);
     MAIN();
     pc::shutdown(0);
 }

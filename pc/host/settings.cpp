@@ -1,51 +1,227 @@
-#include "pc/settings.h"
+// The settings of the virtual PC from the environment: one table of the ULVERIN_* variables,
+// each with the values it takes and its reader. A value a setting does not take, or a
+// ULVERIN_* name that is no setting, is refused rather than run with the default: a typo
+// would otherwise pass unseen.
+#include "pc/host/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
-#include "pc/settings.h"
+#include "pc/host/snapshot.h"
 
 namespace pc::host {
 
-void load_settings_from_env() {
-    Settings& s = settings();
+namespace {
+
+constexpr std::string_view PREFIX = "ULVERIN_";
+
+bool is(const char* v, const char* word) {
+    return std::strcmp(v, word) == 0;
+}
+
+// A decimal number of at most max_digits digits, nothing else.
+bool number(const char*& p, unsigned long& n, int max_digits) {
+    int digits = 0;
+    n = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (++digits > max_digits) return false;
+        n = n * 10 + unsigned(*p - '0');
+    }
+    return digits > 0;
+}
+
+bool apply_display(const char* v, Settings& s) {
+    if (is(v, "auto"))
+        s.display = DisplayMode::Auto;
+    else if (is(v, "tty"))
+        s.display = DisplayMode::Tty;
+    else if (is(v, "none"))
+        s.display = DisplayMode::None;
+    else
+        return false;
+    return true;
+}
+
+bool apply_snapshot(const char* v, Settings& s) {
+    if (snapshot_format(v) == SnapshotFormat::Unknown) return false;
+    s.snapshot = v;
+    return true;
+}
+
+bool apply_rows(const char* v, Settings& s) {
+    for (int rows : {25, 28, 43, 50}) {
+        if (is(v, std::to_string(rows).c_str())) {
+            s.rows = rows;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool apply_video(const char* v, Settings& s) {
+    if (is(v, "color") || is(v, "colour"))
+        s.mono = false;
+    else if (is(v, "mono"))
+        s.mono = true;
+    else
+        return false;
+    return true;
+}
+
+bool apply_xms(const char* v, Settings& s) {
+    unsigned long kb;
+    if (!number(v, kb, 5) || *v || kb > 65535) return false;
+    s.xms_kb = u32(kb);
+    return true;
+}
+
+// major.minor, the minor as DOS writes it, in hundredths: 5.00, 3.30 (also 3.3), 2.11.
+bool apply_dosver(const char* v, Settings& s) {
+    unsigned long major, minor = 0;
+    if (!number(v, major, 3) || major < 1 || major > 255) return false;
+    if (*v == '.') {
+        const char* digits = ++v;
+        if (!number(v, minor, 2)) return false;
+        if (v - digits == 1) minor *= 10;
+    }
+    if (*v) return false;
+    s.dos_major = u8(major);
+    s.dos_minor = u8(minor);
+    return true;
+}
+
+bool apply_desqview(const char* v, Settings& s) {
+    if (!is(v, "0") && !is(v, "1")) return false;
+    s.desqview = is(v, "1");
+    return true;
+}
+
+const SettingInfo SETTINGS[] = {
+    {"ULVERIN_DISPLAY", "auto, tty or none", "auto",
+     "where the screen is shown: auto on standard output when it is a terminal, else on "
+     "/dev/tty when there is one; tty always; none never",
+     apply_display},
+    {"ULVERIN_SNAPSHOT", "a file name ending in .bin, .txt, .ans, .html or .htm", "none",
+     "the file that receives the final screen: the raw cells, text, text with colours or "
+     "a web page",
+     apply_snapshot},
+    {"ULVERIN_ROWS", "25, 28, 43 or 50", "25", "the screen's rows", apply_rows},
+    {"ULVERIN_VIDEO", "color, colour or mono", "color",
+     "a colour adapter (text mode 3) or a monochrome one (mode 7)", apply_video},
+    {"ULVERIN_XMS", "a number from 0 to 65535", "16384",
+     "KiB of extended memory; 0 for no XMS driver", apply_xms},
+    {"ULVERIN_DOSVER", "a version from 1.00 to 255.99, such as 3.30", "5.00",
+     "the DOS version the program is told", apply_dosver},
+    {"ULVERIN_DESQVIEW", "0 or 1", "0",
+     "1 answers as the DESQview multitasker, with its shadow buffer", apply_desqview},
+};
+
+// A name or value as the message shows it: control bytes escaped, a long one cut.
+std::string shown(std::string_view s) {
+    constexpr size_t MAX = 64;
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < MAX; i++) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    if (s.size() > MAX) out += "...";
+    return out;
+}
+
+std::string known_names() {
+    std::string out;
+    for (const SettingInfo& k : SETTINGS) {
+        if (!out.empty()) out += ", ";
+        out += k.name;
+    }
+    return out;
+}
+
+// Words wrapped to lines of at most width columns, each line after the first indented.
+void wrap(std::string& out, std::string_view text, size_t column, size_t indent, size_t width) {
+    while (!text.empty()) {
+        size_t room = width > column ? width - column : 0;
+        size_t cut = text.size();
+        if (cut > room) {
+            cut = text.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
+            if (cut == std::string_view::npos) cut = text.size();
+        }
+        out.append(text.substr(0, cut));
+        out += '\n';
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        if (!text.empty()) {
+            out.append(indent, ' ');
+            column = indent;
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const SettingInfo> setting_table() {
+    return SETTINGS;
+}
+
+std::vector<std::string> load_settings(const char* const* env, Settings& s) {
     s = Settings{};
-    if (const char* v = std::getenv("ULVERIN_DISPLAY")) {
-        if (!std::strcmp(v, "tty"))
-            s.display = DisplayMode::Tty;
-        else if (!std::strcmp(v, "none"))
-            s.display = DisplayMode::None;
-        else
-            s.display = DisplayMode::Auto;
-    }
-    if (const char* v = std::getenv("ULVERIN_SNAPSHOT")) s.snapshot = v;
-    if (const char* v = std::getenv("ULVERIN_ROWS")) {
-        int r = std::atoi(v);
-        if (r == 25 || r == 28 || r == 43 || r == 50) s.rows = r;
-    }
-    if (const char* v = std::getenv("ULVERIN_VIDEO")) s.mono = !std::strcmp(v, "mono");
-    if (const char* v = std::getenv("ULVERIN_XMS")) {
-        char* end = nullptr;
-        unsigned long kb = std::strtoul(v, &end, 10);
-        if (end != v && kb <= 65535) s.xms_kb = u32(kb);
-    }
-    if (const char* v = std::getenv("ULVERIN_DOSVER")) {
-        // "major.minor", minor as two digits: 5.00, 3.30, 2.11
-        int maj = 0, min = 0;
-        const char* p = v;
-        while (*p >= '0' && *p <= '9') maj = maj * 10 + (*p++ - '0');
-        if (*p == '.') {
-            p++;
-            int digits = 0;
-            for (; *p >= '0' && *p <= '9' && digits < 2; digits++) min = min * 10 + (*p++ - '0');
-            if (digits == 1) min *= 10;
-        }
-        if (maj > 0 && maj < 256) {
-            s.dos_major = u8(maj);
-            s.dos_minor = u8(min);
+    std::vector<std::string> refusals;
+    if (!env) return refusals;
+    // The first entry of a name counts, as getenv() finds it.
+    std::vector<std::string_view> seen;
+    for (const char* const* e = env; *e; e++) {
+        std::string_view entry = *e;
+        if (!entry.starts_with(PREFIX)) continue;
+        size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view name = entry.substr(0, eq);
+        const char* value = *e + eq + 1;
+        bool again = false;
+        for (std::string_view n : seen) again = again || n == name;
+        if (again) continue;
+        seen.push_back(name);
+        if (!*value) continue;
+        const SettingInfo* known = nullptr;
+        for (const SettingInfo& k : SETTINGS)
+            if (name == k.name) known = &k;
+        if (!known) {
+            refusals.push_back(shown(name) + " is not a setting; the settings are " +
+                               known_names());
+        } else if (!known->apply(value, s)) {
+            refusals.push_back(std::string(known->name) + "=\"" + shown(value) +
+                               "\" is refused: " + known->name + " takes " + known->values);
         }
     }
-    if (const char* v = std::getenv("ULVERIN_DESQVIEW")) s.desqview = !std::strcmp(v, "1");
+    return refusals;
+}
+
+std::string settings_help() {
+    constexpr size_t NAME_COLUMN = 2, TEXT_COLUMN = 20, WIDTH = 80;
+    std::string out = "Settings (environment variables; an empty one is as unset):\n";
+    for (const SettingInfo& k : SETTINGS) {
+        out.append(NAME_COLUMN, ' ');
+        out += k.name;
+        size_t column = NAME_COLUMN + std::strlen(k.name);
+        if (column + 2 > TEXT_COLUMN) {
+            out += '\n';
+            column = 0;
+        }
+        out.append(TEXT_COLUMN - column, ' ');
+        wrap(out, std::string(k.values) + " (default " + k.fallback + ")", TEXT_COLUMN, TEXT_COLUMN,
+             WIDTH);
+        out.append(TEXT_COLUMN, ' ');
+        wrap(out, k.help, TEXT_COLUMN, TEXT_COLUMN, WIDTH);
+    }
+    return out;
 }
 
 }  // namespace pc::host

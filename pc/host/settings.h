@@ -1,9 +1,36 @@
-// The settings record (pc/settings.h) from the ULVERIN_* environment variables.
+// The settings record (pc/settings.h) from the ULVERIN_* environment variables, checked
+// before the program starts.
 #pragma once
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/settings.h"
 
 namespace pc::host {
 
-// Resets the record to the defaults, then applies the environment.
-void load_settings_from_env();
+// One setting: its variable, the values it takes (in words, for the refusal and --help),
+// its default as --help names it, what it does, and its reader, which puts a value into
+// the record or returns false when the value is not one the setting takes.
+struct SettingInfo {
+    const char* name;
+    const char* values;
+    const char* fallback;
+    const char* help;
+    bool (*apply)(const char* value, Settings& s);
+};
+
+// Every setting, in the order --help lists them.
+std::span<const SettingInfo> setting_table();
+
+// Resets the record to the defaults, then applies the ULVERIN_* entries of env (NAME=value
+// strings, ended by a null pointer). An empty value is as unset. Returns one line (without
+// a line end) for each value a setting does not take and for each ULVERIN_* name that is
+// no setting; the record then holds the values that were taken.
+std::vector<std::string> load_settings(const char* const* env, Settings& s);
+
+// The settings part of --help: a heading and each setting with its values and help,
+// wrapped to 80 columns, each line ended by a line end.
+std::string settings_help();
 
 }  // namespace pc::host

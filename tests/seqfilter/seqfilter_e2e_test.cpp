@@ -188,8 +188,6 @@ TEST(SeqfilterRun, RealCaptures) {
 
 TEST(SeqfilterUsage, InputThatCannotBeOpened) {
     TempDir dir;
-    testutil::write_file(dir.file("ro.cap"), "read only");
-    chmod(dir.file("ro.cap").c_str(), 0444);
     struct Fail {
         std::vector<std::string> args;
         std::string out;
@@ -197,7 +195,6 @@ TEST(SeqfilterUsage, InputThatCannotBeOpened) {
     const Fail cases[] = {
         {{"missing.cap", "out.txt"}, BANNER + "File Not Found missing.cap"},
         {{"missing.cap"}, BANNER + "File Not Found missing.cap"},
-        {{"ro.cap", "out.txt"}, BANNER + "Access Denied ro.cap"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.out);
@@ -209,7 +206,6 @@ TEST(SeqfilterUsage, InputThatCannotBeOpened) {
         ASSERT_EQ(run.screen.size(), 4000u);
         EXPECT_NE(run.text(1, 0, 12), "[ Top Line ]");
     }
-    EXPECT_EQ(testutil::read_file(dir.file("ro.cap")), "read only");
 }
 
 TEST(SeqfilterUsage, NoParameterAtAll) {
