@@ -2,7 +2,9 @@
 // of every 64th change of the screen, reads a coarse clock then and draws a frame when one
 // is due (at most about 60 a second).
 // Drawing compares the shown screen with the renderer's shadow and sends only the cells
-// that changed.
+// that changed. On a terminal smaller than the screen the renderer shows the part around
+// the cursor; a resize (SIGWINCH, counted by the handler) redraws everything at the next
+// frame, or at once when the program waits for a key (the wait wakes and flushes).
 #include "pc/host/display.h"
 
 #include <errno.h>
@@ -45,7 +47,10 @@ struct Display {
     bool bell = false;
     std::string out;
     std::vector<u8> cells;
-    unsigned continues = 0;   // continue_count() when last drawn
+    unsigned continues = 0;  // continue_count() when last drawn
+    unsigned resizes = 0;    // resize_count() when last drawn
+    int need_rows = 0;       // the largest screen a frame of which did not fit, or 0
+    int need_cols = 0;
     bool background = false;  // the last frame was skipped: the job ran in the background
 };
 Display g;
@@ -118,6 +123,11 @@ void draw() {
         g.renderer.restart();
     }
     keyboard_term_reclaim();
+    // A resize may have moved or reflowed what the terminal shows: draw every cell.
+    if (resize_count() != g.resizes) {
+        g.resizes = resize_count();
+        g.renderer.invalidate();
+    }
     winsize ws{};
     if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col)
         g.renderer.set_size(ws.ws_row, ws.ws_col);
@@ -135,6 +145,10 @@ void draw() {
     f.cursor_on = s.cursor_on;
     g.out.clear();
     g.renderer.render(f, g.out);
+    if (g.renderer.clipped()) {
+        if (s.rows > g.need_rows) g.need_rows = s.rows;
+        if (s.cols > g.need_cols) g.need_cols = s.cols;
+    }
     if (g.bell) {
         g.out += '\a';
         g.bell = false;
@@ -158,6 +172,8 @@ void attach(int fd, bool own) {
     g.controlling = own;
     g.renderer = Renderer{};
     g.continues = continue_count();
+    g.resizes = resize_count();
+    g.need_rows = g.need_cols = 0;
     g.background = false;
     g_leave_rows = -1;
     g_leave_fd = fd;
@@ -271,6 +287,15 @@ void display_detach() {
             send(g.out);
             lose_terminal();
         }
+    }
+    // Said once, below the final screen, where it is not drawn over.
+    if (g.need_rows) {
+        std::fprintf(stderr,
+                     "%s: the screen needs a terminal of %d columns and %d rows to be seen "
+                     "whole; a smaller one shows the part around the cursor\n",
+                     program_invocation_short_name, g.need_cols, g.need_rows);
+        std::fflush(stderr);
+        g.need_rows = g.need_cols = 0;
     }
     const std::string& path = settings().snapshot;
     if (!path.empty()) {

@@ -144,27 +144,66 @@ void Renderer::move(int row, int col, std::string& out) {
     at_col_ = col;
 }
 
+void Renderer::clear(std::string& out) {
+    // Line by line: a clear of the whole screen from its top-left corner would push the
+    // picture into some terminals' history (tmux), once more at every redraw.
+    out += "\x1b[0m\x1b[1;1H\x1b[2K";
+    at_row_ = at_col_ = 0;
+    if (term_rows_ > 1) {
+        out += "\x1b[2;1H\x1b[J";
+        at_row_ = 1;
+    }
+    look_known_ = false;
+}
+
+void Renderer::follow(const Frame& f, int rows, int cols) {
+    int top = top_, left = left_;
+    if (f.cur_row >= 0 && f.cur_row < rows_ && f.cur_col >= 0 && f.cur_col < cols_) {
+        if (f.cur_row < top)
+            top = f.cur_row;
+        else if (f.cur_row >= top + rows)
+            top = f.cur_row - rows + 1;
+        if (f.cur_col < left)
+            left = f.cur_col;
+        else if (f.cur_col >= left + cols)
+            left = f.cur_col - cols + 1;
+    }
+    top = top < 0 ? 0 : top > rows_ - rows ? rows_ - rows : top;
+    left = left < 0 ? 0 : left > cols_ - cols ? cols_ - cols : left;
+    if (top == top_ && left == left_) return;
+    // Every cell of the terminal shows another one of the screen now.
+    top_ = top;
+    left_ = left;
+    shadow_.assign(shadow_.size(), UNKNOWN);
+}
+
 bool Renderer::render(const Frame& f, std::string& out) {
     size_t mark = out.size();
     if (!started_) start(out);
     if (!valid_ || f.rows != rows_ || f.cols != cols_ || f.mono != mono_) {
         // New geometry: clear what was drawn and draw every cell again.
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        look_known_ = false;
-        at_row_ = at_col_ = 0;
+        clear(out);
         rows_ = f.rows;
         cols_ = f.cols;
         mono_ = f.mono;
+        top_ = left_ = 0;
         shadow_.assign(size_t(rows_) * size_t(cols_), UNKNOWN);
         valid_ = true;
     }
     int rows = rows_ < term_rows_ ? rows_ : term_rows_;
     int cols = cols_ < term_cols_ ? cols_ : term_cols_;
+    clipped_ = rows < rows_ || cols < cols_;
+    if (clipped_) {
+        follow(f, rows, cols);
+        last_.assign(f.cells, f.cells + size_t(rows_) * size_t(cols_) * 2);
+    }
     drawn_rows_ = rows;
     bool hid = false;
     for (int r = 0; r < rows; r++) {
-        const u8* row = f.cells + size_t(r) * size_t(cols_) * 2;
-        u32* shadow = &shadow_[size_t(r) * size_t(cols_)];
+        // r and c count terminal rows and columns; the screen's cell is top_ and left_ on.
+        size_t first = size_t(r + top_) * size_t(cols_) + size_t(left_);
+        const u8* row = f.cells + first * 2;
+        u32* shadow = &shadow_[first];
         for (int c = 0; c < cols; c++) {
             u32 cell = u32(row[2 * c] | (row[2 * c + 1] << 8));
             if (shadow[c] == cell) continue;
@@ -197,10 +236,11 @@ bool Renderer::render(const Frame& f, std::string& out) {
             at_col_ = c + 1 < term_cols_ ? c + 1 : -1;
         }
     }
-    bool want =
-        f.cursor_on && f.cur_row >= 0 && f.cur_row < rows && f.cur_col >= 0 && f.cur_col < cols;
+    int cur_row = f.cur_row - top_, cur_col = f.cur_col - left_;
+    bool want = f.cursor_on && f.cur_row >= 0 && f.cur_col >= 0 && cur_row >= 0 && cur_row < rows &&
+                cur_col >= 0 && cur_col < cols;
     if (want) {
-        move(f.cur_row, f.cur_col, out);
+        move(cur_row, cur_col, out);
         if (!cursor_shown_) out += "\x1b[?25h";
         cursor_shown_ = true;
     } else if (cursor_shown_) {
@@ -208,6 +248,35 @@ bool Renderer::render(const Frame& f, std::string& out) {
         cursor_shown_ = false;
     }
     return out.size() != mark;
+}
+
+void Renderer::write_rows(std::string& out) {
+    clear(out);
+    out += "\x1b[H\x1b[?7h";
+    for (int r = 0; r < rows_; r++) {
+        const u8* row = &last_[size_t(r) * size_t(cols_) * 2];
+        // Blank cells at the end of the row that show nothing are left out.
+        int end = cols_;
+        while (end > 0) {
+            Look l = attr_look(row[2 * end - 1], mono_);
+            if (!blank_glyph(row[2 * end - 2]) || l.bg != 0 || l.underline) break;
+            end--;
+        }
+        bool known = false;
+        Look look;
+        for (int c = 0; c < end; c++) {
+            Look l = attr_look(row[2 * c + 1], mono_);
+            if (!known || !(l == look)) {
+                append_sgr(out, l);
+                look = l;
+                known = true;
+            }
+            append_glyph(out, row[2 * c]);
+        }
+        // Colours off first: the line a line end brings in takes the current background.
+        if (known) out += "\x1b[0m";
+        out += "\r\n";
+    }
 }
 
 int leave_text(int drawn_rows, char (&buf)[LEAVE_TEXT_MAX]) {
@@ -238,8 +307,14 @@ bool tty_in_background(int fd) {
 
 void Renderer::finish(std::string& out) {
     if (!started_) return;
-    char buf[LEAVE_TEXT_MAX];
-    out.append(buf, size_t(leave_text(drawn_rows_, buf)));
+    if (clipped_ && !last_.empty()) {
+        write_rows(out);
+        out += "\x1b[?25h";
+        last_.clear();
+    } else {
+        char buf[LEAVE_TEXT_MAX];
+        out.append(buf, size_t(leave_text(drawn_rows_, buf)));
+    }
     at_row_ = at_col_ = -1;
     started_ = false;
     valid_ = false;

@@ -158,9 +158,10 @@ TEST_F(Display, ModeChangeRedrawsAtTheNewSize) {
     ww(COLOR_SEG, u16(30 * 160), 0x0743);
     host::display_flush();
     std::string got = pty.drain();
-    EXPECT_NE(got.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(got.find("\x1b[0m\x1b[1;1H\x1b[2K\x1b[2;1H\x1b[J"), std::string::npos);
+    // The cursor is at the top: the terminal shows the screen's first 30 rows.
     EXPECT_NE(got.find("\x1b[30;1HB"), std::string::npos);
-    EXPECT_EQ(got.find('C'), std::string::npos);  // clipped
+    EXPECT_EQ(got.find('C'), std::string::npos);
 }
 
 TEST(DisplaySettings, NoneStaysHeadless) {
