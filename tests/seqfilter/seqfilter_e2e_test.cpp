@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -157,8 +158,18 @@ TEST(SeqfilterRun, SequenceAndCommandAcrossTheChunkBoundary) {
 }
 
 TEST(SeqfilterRun, RealCaptures) {
-    const std::string corpus = testutil::source_path("../shared/corpus");
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+    // The shared corpus: ULV_CORPUS, else beside the source tree, else in the workplace's
+    // shared folder (where a clone elsewhere finds it).
+    std::string corpus;
+    const char* named = std::getenv("ULV_CORPUS");
+    for (const std::string& c :
+         {std::string(named ? named : ""), testutil::source_path("../shared/corpus"),
+          std::string("/work/shared/corpus")})
+        if (!c.empty() && std::filesystem::is_directory(c)) {
+            corpus = c;
+            break;
+        }
+    if (corpus.empty()) GTEST_SKIP() << "no corpus (ULV_CORPUS names one)";
     int seen = 0;
     for (const char* sub : {"ans", "avt", "cap"}) {
         std::error_code ec;

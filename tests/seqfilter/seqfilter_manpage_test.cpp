@@ -1,0 +1,50 @@
+// What seqfilter writes, on standard output, on standard error and on the screen, is in its
+// man page word for word.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/manpage.h"
+#include "support/testutil.h"
+
+namespace {
+
+TEST(SeqfilterManPage, HoldsEveryMessageAsWritten) {
+    const std::string page = testutil::man_text("seqfilter");
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("in.cap"), "hello\r\n");
+    testutil::RunOptions o;
+    o.cwd = dir.path();
+    auto run = [&](const std::vector<std::string>& args) {
+        return testutil::run(testutil::bin("seqfilter"), args, o);
+    };
+
+    // The prompt, when there is no output file.
+    const std::string prompt = "View File? (Y/n)";
+    EXPECT_NE(run({"in.cap"}).out.find(prompt), std::string::npos);
+    EXPECT_TRUE(testutil::man_says(page, prompt));
+
+    // An input that cannot be opened: the DOS error text, a blank and the name.
+    EXPECT_NE(run({"nosuch.cap", "out.txt"}).out.find("File Not Found nosuch.cap"),
+              std::string::npos);
+    EXPECT_TRUE(testutil::man_says(page, "File Not Found"));
+
+    // An output that takes nothing: told at the end, with the reason.
+    const std::string failed = run({"in.cap", "/dev/full"}).out;
+    EXPECT_NE(failed.find("\r\nUnable to write: /dev/full, "), std::string::npos) << failed;
+    EXPECT_TRUE(testutil::man_says(page, "Unable to write:"));
+    EXPECT_TRUE(testutil::man_says(page, "Insufficient disk space"));
+
+    // The marker on the window's first row, which the final screen shows.
+    o.env = {"ULVERIN_SNAPSHOT=screen.txt"};
+    run({"in.cap", "out.txt"});
+    const std::string marker = "[ Top Line ][ Top Line ][ Top Line ][ ";
+    EXPECT_EQ(testutil::read_file(dir.file("screen.txt")).find("\n" + marker + "hello"), 0u);
+    EXPECT_TRUE(testutil::man_says(page, marker));
+
+    // The word on a hidden prompt (the terminal tests see the program say it).
+    EXPECT_TRUE(testutil::man_says(page, "seqfilter: waiting for a key: View File? (Y/n)"));
+}
+
+}  // namespace
