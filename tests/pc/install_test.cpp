@@ -57,6 +57,10 @@ TEST(Install, OnlyTheStrippedProgramsAndTheManPages) {
         EXPECT_EQ(sections.find(".symtab"), std::string::npos);
         EXPECT_NE(output_of("readelf -S --wide '" + testutil::bin(program) + "'").find(".symtab"),
                   std::string::npos);
+        // It runs as installed.
+        const testutil::RunResult r = testutil::run(path, {"--version"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out.rfind(std::string(program) + " ", 0), 0u) << r.out;
     }
 }
 
