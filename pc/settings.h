@@ -18,7 +18,12 @@ struct Settings {
     u32 xms_kb = 16384;                       // ULVERIN_XMS (0: no driver)
     u8 dos_major = 5, dos_minor = 0;          // ULVERIN_DOSVER=5.00
     bool desqview = false;                    // ULVERIN_DESQVIEW=1
-    std::string drive_c;                      // start directory (empty: the process cwd)
+    // The pictures (.png snapshots and transcripts).
+    int ice = -1;            // ULVERIN_ICE=0|1; -1: unset (0, or what a SAUCE record says)
+    int dots = 0;            // ULVERIN_DOTS=8|9; 0: unset (9, or what a SAUCE record says)
+    bool cursor = false;     // ULVERIN_CURSOR=1: the hardware cursor drawn when visible
+    std::string transcript;  // ULVERIN_TRANSCRIPT=FILE (.txt .ans .html .png)
+    std::string drive_c;     // start directory (empty: the process cwd)
 };
 
 Settings& settings();

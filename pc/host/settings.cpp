@@ -4,6 +4,7 @@
 // would otherwise pass unseen.
 #include "pc/host/settings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,40 @@ bool apply_desqview(const char* v, Settings& s) {
     return true;
 }
 
+bool apply_ice(const char* v, Settings& s) {
+    if (!is(v, "0") && !is(v, "1")) return false;
+    s.ice = is(v, "1");
+    return true;
+}
+
+bool apply_dots(const char* v, Settings& s) {
+    if (!is(v, "8") && !is(v, "9")) return false;
+    s.dots = is(v, "8") ? 8 : 9;
+    return true;
+}
+
+bool apply_cursor(const char* v, Settings& s) {
+    if (!is(v, "0") && !is(v, "1")) return false;
+    s.cursor = is(v, "1");
+    return true;
+}
+
+bool apply_transcript(const char* v, Settings& s) {
+    const std::string_view name = v;
+    bool known = false;
+    for (std::string_view ext : {".txt", ".ans", ".html", ".htm", ".png"}) {
+        if (name.size() <= ext.size()) continue;
+        const std::string_view tail = name.substr(name.size() - ext.size());
+        bool same = true;
+        for (size_t i = 0; i < ext.size(); ++i)
+            same = same && std::tolower(static_cast<unsigned char>(tail[i])) == ext[i];
+        known = known || same;
+    }
+    if (!known) return false;
+    s.transcript = v;
+    return true;
+}
+
 const SettingInfo SETTINGS[] = {
     {"ULVERIN_DISPLAY", "auto, tty or none", "auto",
      "where the screen is shown: auto on standard output when it is a terminal, else on "
@@ -116,6 +151,16 @@ const SettingInfo SETTINGS[] = {
      "the DOS version the program is told", apply_dosver},
     {"ULVERIN_DESQVIEW", "0 or 1", "0",
      "1 answers as the DESQview multitasker, with its shadow buffer", apply_desqview},
+    {"ULVERIN_TRANSCRIPT", "a file name ending in .txt, .ans, .html, .htm or .png", "none",
+     "the file that receives every row as it leaves the screen, then the final screen",
+     apply_transcript},
+    {"ULVERIN_ICE", "0 or 1", "0",
+     "1 draws blinking cells in the pictures with a bright background instead (iCE colours)",
+     apply_ice},
+    {"ULVERIN_DOTS", "8 or 9", "9", "the width of a character cell in the pictures, in dots",
+     apply_dots},
+    {"ULVERIN_CURSOR", "0 or 1", "0", "1 draws the hardware cursor in the pictures when it shows",
+     apply_cursor},
 };
 
 // A name or value as the message shows it: control bytes escaped, a long one cut.

@@ -122,9 +122,25 @@ TEST(SettingsTable, HelpListsEverySettingWithinEightyColumns) {
               "                    the DOS version the program is told\n"
               "  ULVERIN_DESQVIEW  0 or 1 (default 0)\n"
               "                    1 answers as the DESQview multitasker, with its shadow\n"
-              "                    buffer\n");
-    for (const pc::host::SettingInfo& k : pc::host::setting_table())
-        EXPECT_NE(help.find(std::string("  ") + k.name + "  "), std::string::npos) << k.name;
+              "                    buffer\n"
+              "  ULVERIN_TRANSCRIPT\n"
+              "                    a file name ending in .txt, .ans, .html, .htm or .png\n"
+              "                    (default none)\n"
+              "                    the file that receives every row as it leaves the screen,\n"
+              "                    then the final screen\n"
+              "  ULVERIN_ICE       0 or 1 (default 0)\n"
+              "                    1 draws blinking cells in the pictures with a bright\n"
+              "                    background instead (iCE colours)\n"
+              "  ULVERIN_DOTS      8 or 9 (default 9)\n"
+              "                    the width of a character cell in the pictures, in dots\n"
+              "  ULVERIN_CURSOR    0 or 1 (default 0)\n"
+              "                    1 draws the hardware cursor in the pictures when it shows\n");
+    // Each name at the start of its entry, its values beside it or, for a long name, below.
+    for (const pc::host::SettingInfo& k : pc::host::setting_table()) {
+        const bool beside = help.find(std::string("\n  ") + k.name + "  ") != std::string::npos;
+        const bool below = help.find(std::string("\n  ") + k.name + "\n") != std::string::npos;
+        EXPECT_TRUE(beside || below) << k.name;
+    }
 }
 
 }  // namespace
