@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/testutil.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -17,14 +18,8 @@ namespace fs = std::filesystem;
 
 // The output of a shell command, or "" when it fails.
 std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        if (pclose(p) != 0) return "";
-    }
-    return out;
+    const testutil::ShellResult r = testutil::shell(command);
+    return r.status == 0 ? r.out : "";
 }
 
 TEST(Install, OnlyTheStrippedProgramsAndTheManPages) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/testutil.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ TEST(ManPages, HoldTheLaunchersMessagesAsWritten) {
         EXPECT_TRUE(testutil::man_says(page, r.err)) << r.err;
 
         const std::string full = "'" + testutil::bin(program) + "' --help 2>&1 >/dev/full";
-        std::string said;
-        if (FILE* f = popen(full.c_str(), "r")) {
-            char buf[512];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0) said.append(buf, n);
-            pclose(f);
-        }
+        const std::string said = testutil::shell(full).out;
         // What the display says at the end on a small terminal (the terminal tests see the
         // program say it).
         EXPECT_TRUE(testutil::man_says(page, p + ": the screen needs a terminal of 80 columns "

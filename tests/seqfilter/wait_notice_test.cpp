@@ -13,6 +13,7 @@
 
 #include "seqfilter/seqfilter.h"
 #include "support/testutil.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -24,21 +25,14 @@ const std::string NOTICE = "seqfilter: waiting for a key: View File? (Y/n)\n";
 const std::string CAPTURE = "Hello \x1b[1;33mworld\x1b[0m\r\nsecond line\r\n";
 
 std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return testutil::shell_quote(s);
 }
 
+// The outputs of an sh command, both in one.
 std::string sh(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
+    const testutil::ShellResult r = testutil::shell(cmd);
+    if (status) *status = r.status;
+    return r.out;
 }
 
 bool wait_until(const std::function<bool()>& done, int seconds = 20) {
