@@ -10,7 +10,7 @@
 namespace pc::host {
 
 // Rows of cells to draw: character then attribute for each, row after row. Any number of
-// rows (a transcript is taller than the screen).
+// rows (a transcript is taller than the screen), 1 to 255 columns.
 struct TextCells {
     int rows = 0, cols = 0;
     bool mono = false;            // mode 7: drawn as a monochrome adapter shows it
@@ -33,14 +33,29 @@ struct Image {
     std::vector<u8> rgb;
 };
 
+// The largest picture drawn: 32768 pixels high, and no more pixels than 80 columns of 9 dots
+// that high (about 68 MiB of RGB).
+constexpr int MAX_PICTURE_HEIGHT = 32768;
+constexpr long MAX_PICTURE_PIXELS = 720L * MAX_PICTURE_HEIGHT;
+constexpr int MAX_PICTURE_COLS = 255;
+
 // The glyph height the text mode of that many rows uses.
 int glyph_height_for_rows(int rows);
 
-// The cells drawn; blinking cells in their visible phase unless options.ice.
-Image render_cells(const TextCells& cells, const PictureOptions& options);
+// The scan lines of the cell the cursor covers, first to last, for the BIOS's cursor shape on
+// glyphs of that height. The BIOS keeps the shape in the terms of the adapter's own cell
+// (8 lines on a colour card, 14 on a monochrome one); the card moves the lower lines down to
+// the foot of a taller glyph. False when the shape shows no cursor.
+bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int& last);
 
-// Writes the picture as a PNG file. On failure returns false and puts a message that names
-// the file in err.
+// The cells drawn into image; blinking cells in their visible phase unless options.ice. On
+// failure (a bad geometry, a picture over the limit, the font missing) returns false and puts
+// the reason in err.
+bool render_cells(const TextCells& cells, const PictureOptions& options, Image& image,
+                  std::string& err);
+
+// Writes the picture as an 8-bit RGB PNG file. On failure returns false and puts the file's
+// name and the reason in err ("NAME: reason"); a partly written file is removed.
 bool write_png(const std::string& path, const Image& image, std::string& err);
 
 }  // namespace pc::host

@@ -10,6 +10,7 @@
 #include "pc/bios/video.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
+#include "pc/settings.h"
 
 namespace pc::host {
 
@@ -164,6 +165,7 @@ SnapshotFormat snapshot_format(const std::string& path) {
     if (ext == "txt") return SnapshotFormat::Txt;
     if (ext == "ans") return SnapshotFormat::Ans;
     if (ext == "html" || ext == "htm") return SnapshotFormat::Html;
+    if (ext == "png") return SnapshotFormat::Png;
     return SnapshotFormat::Unknown;
 }
 
@@ -178,17 +180,54 @@ std::string snapshot_bytes(SnapshotFormat format) {
             return ansi(s);
         case SnapshotFormat::Html:
             return html(s);
+        case SnapshotFormat::Png:
         case SnapshotFormat::Unknown:
             break;
     }
     return {};
 }
 
+TextCells screen_cells() {
+    const bios::Screen s = bios::screen();
+    TextCells t;
+    t.rows = s.rows;
+    t.cols = s.cols;
+    t.mono = s.mono;
+    t.glyph_height = glyph_height_for_rows(s.rows);
+    t.bytes.resize(size_t(s.rows) * size_t(s.cols) * 2);
+    mem_read(s.seg, s.off, t.bytes.data(), u32(t.bytes.size()));
+    t.cursor_visible = s.cursor_on;
+    t.cursor_row = s.cur_row;
+    t.cursor_col = s.cur_col;
+    const bios::Cursor c = bios::get_cursor(0);
+    t.cursor_start = c.start;
+    t.cursor_end = c.end;
+    return t;
+}
+
+PictureOptions picture_options() {
+    PictureOptions o;
+    o.dots = settings().dots == 8 ? 8 : 9;
+    o.ice = settings().ice == 1;
+    o.cursor = settings().cursor;
+    return o;
+}
+
 bool write_snapshot(const std::string& path, std::string* err) {
     SnapshotFormat f = snapshot_format(path);
     if (f == SnapshotFormat::Unknown) {
-        if (err) *err = "snapshot " + path + ": unknown format (use .bin, .txt, .ans or .html)";
+        if (err)
+            *err = "snapshot " + path + ": unknown format (use .bin, .txt, .ans, .html or .png)";
         return false;
+    }
+    if (f == SnapshotFormat::Png) {
+        Image image;
+        std::string why;
+        bool ok = render_cells(screen_cells(), picture_options(), image, why);
+        if (!ok) why = path + ": " + why;
+        ok = ok && write_png(path, image, why);
+        if (!ok && err) *err = "snapshot " + why;
+        return ok;
     }
     std::string bytes = snapshot_bytes(f);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -160,8 +160,8 @@ TEST(LauncherSettings, ARefusedSettingStopsBeforeTheProgram) {
          "ULVERIN_VIDEO=\"vga\" is refused: ULVERIN_VIDEO takes color, colour or mono\n"},
         {{"ULVERIN_DISPLAY=bogus"},
          "ULVERIN_DISPLAY=\"bogus\" is refused: ULVERIN_DISPLAY takes auto, tty or none\n"},
-        {{"ULVERIN_SNAPSHOT=screen.png"},
-         "ULVERIN_SNAPSHOT=\"screen.png\" is refused: ULVERIN_SNAPSHOT takes a file name "
+        {{"ULVERIN_SNAPSHOT=screen.gif"},
+         "ULVERIN_SNAPSHOT=\"screen.gif\" is refused: ULVERIN_SNAPSHOT takes a file name "
          "ending in .bin, .txt, .ans, .html or .htm\n"},
         {{"ULVERIN_XMS=65536"},
          "ULVERIN_XMS=\"65536\" is refused: ULVERIN_XMS takes a number from 0 to 65535\n"},

@@ -42,7 +42,8 @@ TEST_F(Snapshot, FormatFromExtension) {
     const Case cases[] = {
         {"s.bin", SnapshotFormat::Bin},         {"a/b.TXT", SnapshotFormat::Txt},
         {"x.ans", SnapshotFormat::Ans},         {"x.html", SnapshotFormat::Html},
-        {"x.htm", SnapshotFormat::Html},        {"x.png", SnapshotFormat::Unknown},
+        {"x.htm", SnapshotFormat::Html},        {"x.png", SnapshotFormat::Png},
+        {"X.PNG", SnapshotFormat::Png},         {"x.gif", SnapshotFormat::Unknown},
         {"dir.txt/x", SnapshotFormat::Unknown}, {"noext", SnapshotFormat::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(host::snapshot_format(c.path), c.f) << c.path;
@@ -150,14 +151,20 @@ TEST_F(Snapshot, ShowsTheDesqviewBufferInUse) {
 
 TEST_F(Snapshot, ErrorsNameTheFile) {
     std::string err;
-    EXPECT_FALSE(host::write_snapshot(dir.file("s.png"), &err));
-    EXPECT_NE(err.find("s.png"), std::string::npos);
-    EXPECT_FALSE(testutil::file_exists(dir.file("s.png")));
+    EXPECT_FALSE(host::write_snapshot(dir.file("s.gif"), &err));
+    EXPECT_EQ(err, "snapshot " + dir.file("s.gif") +
+                       ": unknown format (use .bin, .txt, .ans, .html or .png)");
+    EXPECT_FALSE(testutil::file_exists(dir.file("s.gif")));
     err.clear();
     std::string missing = dir.file("no/such/dir/s.txt");
     EXPECT_FALSE(host::write_snapshot(missing, &err));
     EXPECT_NE(err.find(missing), std::string::npos);
     EXPECT_NE(err.find("No such file"), std::string::npos);
+    // A picture too.
+    err.clear();
+    missing = dir.file("no/such/dir/s.png");
+    EXPECT_FALSE(host::write_snapshot(missing, &err));
+    EXPECT_EQ(err, "snapshot " + missing + ": No such file or directory");
 }
 
 TEST_F(Snapshot, WrittenAtDetachWhenHeadless) {
