@@ -247,4 +247,11 @@ bool place(u16 x, u16 y, u32& idx);
 // Whether the scroll-back store takes rows leaving the window.
 bool scrl_in_use();
 
+// For the row sink, which must be listening: screen row `row` leaves the screen from the
+// window of rows top to bottom.
+void hand_over_row(int row, int top, int bottom);
+// For a clear of the whole window: its rows on the screen go to the row sink, then the end
+// of the page; nothing while the sink does not listen.
+void hand_over_page();
+
 }  // namespace vid

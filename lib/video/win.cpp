@@ -5,18 +5,49 @@
 
 #include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
+#include "pc/bios/rows.h"
 
 WINDOW_REC WINDOW = {};
 
 namespace vid {
 
+void hand_over_row(int row, int top, int bottom) {
+    const u32 cols = VIDEO.COLS;
+    const pc::bios::RowPlace place{top, bottom, VIDEO.MODE == 7};
+    if (const u8* p = u32(row) < VIDEO.ROWS ? page_run(u32(row) * cols, cols) : nullptr) {
+        pc::bios::g_row_sink->row_left(p, int(cols), place);
+        return;
+    }
+    u8 line[256 * 2];
+    read_cells(u32(row) * cols, line, cols);
+    pc::bios::g_row_sink->row_left(line, int(cols), place);
+}
+
+void hand_over_page() {
+    int top, bottom;
+    if (!pc::bios::rows_listened() || !window_rows(top, bottom)) return;
+    for (int row = top; row <= bottom; ++row) hand_over_row(row, top, bottom);
+    pc::bios::g_row_sink->page_ended({top, bottom, VIDEO.MODE == 7});
+}
+
 void scroll_up(u32 k) {
     int top, bottom;
     if (!k || !window_rows(top, bottom)) return;
     const u32 cols = VIDEO.COLS, h = u32(bottom - top + 1);
+    const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
+    if (pc::bios::rows_listened()) {
+        // The rows leave the top in their order: the window's first k, and when there are
+        // more scrolls than rows, the blanks that came in at the bottom.
+        for (u32 i = 0; i < k && i < h; ++i) hand_over_row(top + int(i), top, bottom);
+        if (k > h) {
+            u8 line[256 * 2];
+            for (u32 c = 0; c < cols; ++c) std::memcpy(line + 2 * c, &blank, 2);
+            const pc::bios::RowPlace place{top, bottom, VIDEO.MODE == 7};
+            for (u32 i = h; i < k; ++i) pc::bios::g_row_sink->row_left(line, int(cols), place);
+        }
+    }
     // Past as many scrolls as the window has rows it is all blanks: the rest change nothing.
     if (k > h) k = h;
-    const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
     if (scrl_in_use()) {
         // The store takes each row as it leaves the top.
         for (; k; --k) {
@@ -95,6 +126,7 @@ void WINCLS() {
         for (int row = top, n = 0; row < WINDOW.BOTTOM && row <= bottom && n < limit; ++row, ++n)
             PUSHLINEONSCRLBAKBUF(u16(row));
     }
+    vid::hand_over_page();
     vid::fill_window(u16(0x20 | (VIDEO.ATTR << 8)));
     VIDEO.XPOS = 0;
     VIDEO.YPOS = 0;

@@ -14,6 +14,7 @@
 #include "lib/dos/dos.h"
 #include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
+#include "pc/bios/rows.h"
 
 u8 MEMBUF[(MEMBUF_CELLS + 8) * 2];
 #ifdef ULV_VRK
@@ -491,6 +492,9 @@ void WINCLRTOENDOFSCRN() {
         for (int row = top + sy, n = 0; row < last && row < VIDEO.ROWS && n < limit; ++row, ++n)
             PUSHLINEONSCRLBAKBUF(u16(row));
     }
+    // From the window's first cell this clears the whole window, as WINCLS does.
+    if (sx == 0 && sy == 0 && WINDOW.LEFT == 0 && (active || WINDOW.TOP == 0))
+        vid::hand_over_page();
     if (last > VIDEO.ROWS - 1) last = VIDEO.ROWS - 1;
     const int last_y = last - top;
     const u32 cols = VIDEO.COLS;
@@ -578,8 +582,9 @@ u16 draw_rows(const u8* text, u16 n) {
 #endif
     if (SHADOW_SWITCH) return 0;
     refresh();
+    // Rows that scroll off are never drawn here, so nothing is done while anyone takes them.
     if (!refresh_unchanged() || !WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 ||
-        scrl_in_use())
+        scrl_in_use() || pc::bios::rows_listened())
         return 0;
     int top, bottom;
     if (!window_rows(top, bottom)) return 0;

@@ -26,6 +26,7 @@
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
+#include "pc/host/transcript.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 
@@ -302,6 +303,7 @@ void display_detach() {
         std::string err;
         if (!write_snapshot(path, &err)) std::fprintf(stderr, "%s\n", err.c_str());
     }
+    transcript_finish();
 }
 
 }  // namespace pc::host

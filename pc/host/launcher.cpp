@@ -24,6 +24,7 @@
 #include "pc/host/settings.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
+#include "pc/host/transcript.h"
 #include "pc/host/usage.h"
 #include "pc/machine.h"
 
@@ -183,6 +184,7 @@ void install() {
     dos::set_hostfs(&host_files());
     bios::set_video_sink(&display_sink());
     con::set_terminal(&g_console);
+    transcript_install();
 }
 
 u16 build_psp(int argc, char** argv) {
