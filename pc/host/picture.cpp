@@ -160,6 +160,8 @@ bool write_png(const std::string& path, const Image& image, std::string& err) {
     png.width = png_uint_32(image.width);
     png.height = png_uint_32(image.height);
     png.format = PNG_FORMAT_RGB;
+    // The fast settings: a text screen packs well either way, at a fraction of the time.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     bool ok = png_image_write_to_stdio(&png, f, 0, image.rgb.data(), 0, nullptr) != 0;
     std::string why = ok ? "" : png.message;
     int saved = !ok && std::ferror(f) ? errno : 0;
