@@ -30,6 +30,9 @@ deps:
 	command -v chromium >/dev/null 2>&1 || missing="$$missing chromium"; \
 	[ -f /usr/include/png.h ] || missing="$$missing libpng-dev"; \
 	[ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing="$$missing fonts-dejavu-core"; \
+	[ -f /usr/include/freetype2/ft2build.h ] || missing="$$missing libfreetype-dev"; \
+	[ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] || missing="$$missing fonts-pc"; \
+	[ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || missing="$$missing fonts-pc-extra"; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  $(APT) update -y && $(APT) install -y $$missing; \
@@ -59,12 +62,15 @@ demo: build
 	./demo/run.sh $(BUILD)
 
 # Only the programs and their man pages, stripped, from a build of their own that needs
-# nothing but cmake and g++: PREFIX (default /usr/local) and DESTDIR as usual.
+# cmake, g++, libpng and FreeType (and the PC fonts at run time, for the pictures): PREFIX
+# (default /usr/local) and DESTDIR as usual.
 INSTALL_BUILD ?= build-install
 DESTDIR ?=
 install:
-	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 || \
-	  { $(APT) update -y && $(APT) install -y cmake g++ make; }
+	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 && \
+	  [ -f /usr/include/png.h ] && [ -f /usr/include/freetype2/ft2build.h ] && \
+	  [ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] && [ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || \
+	  { $(APT) update -y && $(APT) install -y cmake g++ make libpng-dev libfreetype-dev fonts-pc fonts-pc-extra; }
 	@[ -f $(INSTALL_BUILD)/CMakeCache.txt ] || \
 	  cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vrk seqfilter
