@@ -104,16 +104,17 @@ void PUT_OUT_BYTE(u8 c) {
     if (c) put_out(&staged, 1);
 }
 
+namespace {
+
 // Each stage takes what it consumes and says how far it hands the rest on unchanged; what
 // survives both goes onto the screen and into the output a stretch at a time, a stretch
 // ending with the cursor's row. The stop is tested before each code, sequence and stretch.
-void FILTER_CHUNK() {
-    const u8* p = INBUF;
-    const u8* const end = INBUF + INCOUNT;
+// False when a stop ended it.
+bool filter_part(const u8* p, const u8* const end) {
     const u8* avatar_to = p;  // the AVATAR stage hands on the bytes before it
     const u8* text_to = p;    // and so does the ANSI stage
     while (p < end) {
-        if (STOP_REQUESTED()) return;
+        if (STOP_REQUESTED()) return false;
         if (p >= avatar_to) {
             if (const u16 n = AVATAR_FILTER_RUN(p, u16(end - p))) {
                 ANSI_FILTER(0);  // what the ANSI stage receives for each of them
@@ -132,6 +133,22 @@ void FILTER_CHUNK() {
         const u16 n = SHOW_TEXT(p, u16(text_to - p));
         put_out(p, n);
         p += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The chunk in the parts the machine lets the filter take one after another; the stages
+// carry their state across, so that the parts filter exactly as the chunk whole would.
+void FILTER_CHUNK() {
+    const u8* p = INBUF;
+    const u8* const end = INBUF + INCOUNT;
+    while (p < end) {
+        if (STOP_REQUESTED()) return;
+        const u8* const part_end = p + FILETAKE(p, u16(end - p));
+        if (!filter_part(p, part_end)) return;
+        p = part_end;
     }
 }
 

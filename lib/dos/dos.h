@@ -31,6 +31,11 @@ u16 FILECREATE(const char* name, u16 attributes);
 char* FILECREATETEMP(char* path, u16 attributes);
 u16 FILECLOSE(u16 handle);
 u16 FILEREAD(void* buffer, u16 count, u16 handle);
+// Of the count bytes at buffer, which FILEREAD filled, how many the program may take now,
+// from buffer on: count, or fewer when the machine wants to hear of a place among them.
+// The program takes those, then asks again from where it stopped. Never 0 when count is
+// not 0; it neither clears nor records DOSERROR.
+u16 FILETAKE(const void* buffer, u16 count);
 // Inline: a program writes its output through it a byte at a time.
 inline u16 FILEWRITE(const void* buffer, u16 count, u16 handle) {
     CLEARERRORLEVEL();

@@ -80,6 +80,11 @@ u16 FILEREAD(void* buffer, u16 count, u16 handle) {
     return r.ax;
 }
 
+u16 FILETAKE(const void* buffer, u16 count) {
+    if (!buffer) return count;
+    return pc::dos::take(buffer, count);
+}
+
 u32 DOSFILESEEK(u16 handle, u16 offset_hi, u16 offset_lo, u16 origin) {
     CLEARERRORLEVEL();
     pc::dos::Res r = pc::dos::seek(handle, u8(origin), offset_hi, offset_lo);

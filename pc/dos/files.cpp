@@ -49,7 +49,8 @@ struct OpenFile {
     bool can_read = false, can_write = false;
     bool predefined = false;  // handles 0..4 as the process started with them
     u8 drive = DRIVE_C;
-    Err lost = Err::None;  // bytes handed over were not written: kept for the close
+    Err lost = Err::None;    // bytes handed over were not written: kept for the close
+    std::int64_t mark = -1;  // file offset of the host's read mark, -1 for none
     HostFile hf;
     WriteBuffer wb;  // bytes waiting to be written at the host position, in order
 };
@@ -160,6 +161,7 @@ Result<u16> install(Kind kind, const HostFile& hf, bool can_read, bool can_write
     f.predefined = false;
     f.drive = drive;
     f.lost = Err::None;
+    f.mark = -1;
     f.hf = hf;
     f.wb.len = 0;
     g_handles[h] = slot;
@@ -201,7 +203,13 @@ Result<u16> do_open(const char* path, u8 mode) {
     OpenHow how;
     how.read = access != 1;
     how.write = access != 0;
-    return open_host(f.host, how, f.drive);
+    Result<u16> h = open_host(f.host, how, f.drive);
+    // The host may want to hear when the program comes to a place in a file it reads.
+    if (h.ok() && how.read) {
+        OpenFile& opened = *file_of(h.value);
+        if (opened.kind == Kind::Disk) opened.mark = mark_of_opened(opened.hf);
+    }
+    return h;
 }
 
 Result<u16> do_create(const char* path, u16 attr) {
@@ -307,6 +315,9 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
             if (Err e = held(*f, flush(*f)); e != Err::None) return e;
             break;
     }
+    // A marked file: where this read starts, to place the mark in the buffer.
+    const std::int64_t pos =
+        f->mark >= 0 && f->kind == Kind::Disk ? hostfs().seek(f->hf, 0, SEEK_CUR) : -1;
     u32 done = 0;
     while (done < n) {
         HostIo io = hostfs().read(f->hf, p + done, n - done);
@@ -318,6 +329,7 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
         }
         return from_errno(io.err);
     }
+    if (pos >= 0 && done) note_marked_read(p, done, pos, f->mark);
     return u16(done);
 }
 
@@ -425,6 +437,7 @@ void files_reset() {
         f.predefined = true;
         f.drive = DRIVE_C;
         f.lost = Err::None;
+        f.mark = -1;
         f.hf = HostFile{};
         f.wb.len = 0;
         g_handles[i] = i;

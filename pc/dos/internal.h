@@ -6,11 +6,13 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos/hostfs.h"
 
 namespace pc::dos::k {
 
@@ -118,6 +120,14 @@ void attrib_reset();
 
 void files_reset();     // closes what is open, predefines handles 0..4
 void files_shutdown();  // flushes and closes every file
+
+// ---- read marks (pc/dos/marks.h)
+
+// The mark of a regular file just opened for reading (-1: none).
+std::int64_t mark_of_opened(const HostFile& hf);
+// A read of a marked file: done bytes at buf, from file offset pos.
+void note_marked_read(const u8* buf, u32 done, std::int64_t pos, std::int64_t mark);
+void marks_reset();
 
 // ---- search, arena, console
 

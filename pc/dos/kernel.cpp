@@ -68,6 +68,7 @@ void dos_init() {
     k::find_reset();
     k::arena_reset();
     k::console_reset();
+    k::marks_reset();
 }
 
 void dos_shutdown() {

@@ -21,6 +21,7 @@
 #include "pc/host/display.h"
 #include "pc/host/hostfile.h"
 #include "pc/host/keyboard.h"
+#include "pc/host/sauce.h"
 #include "pc/host/settings.h"
 #include "pc/host/signals.h"
 #include "pc/host/terminal.h"
@@ -184,6 +185,7 @@ void install() {
     dos::set_hostfs(&host_files());
     bios::set_video_sink(&display_sink());
     con::set_terminal(&g_console);
+    dos::set_read_marks(&sauce_marks());
     transcript_install();
 }
 
