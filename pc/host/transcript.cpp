@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "pc/bios/video.h"
+#include "pc/host/picture.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -248,6 +249,47 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
     return ok;
 }
 
+// The picture of the last page: its rows in the screen's glyphs, each as wide as the
+// screen (a row kept shorter is blank on black to the right), no cursor. A page taller than
+// the largest picture loses the rows at its foot, counted in cut.
+bool write_picture(const std::string& path, const std::vector<TranscriptPage>& pages, size_t& cut,
+                   size_t& drawn, std::string& err) {
+    const bios::Screen s = bios::screen();
+    TextCells t;
+    t.cols = std::max(s.cols, 1);
+    t.mono = s.mono;
+    t.glyph_height = glyph_height_for_rows(s.rows);
+    PictureOptions o;
+    o.dots = settings().dots == 8 ? 8 : 9;
+    o.ice = settings().ice == 1;
+    o.cursor = false;
+    const TranscriptPage none;
+    const TranscriptPage& page = pages.empty() ? none : pages.back();
+    const long most = std::min<long>(MAX_PICTURE_HEIGHT / t.glyph_height,
+                                     MAX_PICTURE_PIXELS / (long(t.cols) * o.dots * t.glyph_height));
+    // An empty session is one blank row.
+    t.rows = int(std::clamp<long>(long(page.size()), 1, most));
+    drawn = size_t(t.rows);
+    cut = page.size() > drawn ? page.size() - drawn : 0;
+    t.bytes.resize(size_t(t.rows) * size_t(t.cols) * 2);
+    for (size_t i = 0; i < t.bytes.size(); i += 2) {
+        t.bytes[i] = 0x20;
+        t.bytes[i + 1] = 0x07;
+    }
+    for (size_t r = 0; r < size_t(t.rows) && r < page.size(); r++) {
+        const std::vector<u8>& cells = page[r].cells;
+        std::copy_n(cells.begin(), std::min(cells.size(), size_t(t.cols) * 2),
+                    t.bytes.begin() + long(r * size_t(t.cols) * 2));
+    }
+    Image image;
+    std::string why;
+    bool ok = render_cells(t, o, image, why);
+    if (!ok) why = path + ": " + why;
+    ok = ok && write_png(path, image, why);
+    if (!ok) err = "transcript " + why;
+    return ok;
+}
+
 std::unique_ptr<Transcript> g_recorder;
 TranscriptLimits g_limits;
 
@@ -285,9 +327,9 @@ void transcript_finish() {
     const TranscriptFormat f = transcript_format(path);
     std::string err;
     bool ok = true;
+    size_t cut = 0, drawn = 0;
     if (f == TranscriptFormat::Png) {
-        err = "transcript " + path + ": pictures are not drawn yet";
-        ok = false;
+        ok = write_picture(path, t->pages(), cut, drawn, err);
     } else {
         ok = write_file(path, transcript_text(f, t->pages()), err);
     }
@@ -299,6 +341,11 @@ void transcript_finish() {
                      program_invocation_short_name, path.c_str(), t->left_out(),
                      t->left_out() == 1 ? "" : "s", l.page_rows, l.pages, l.rows);
     }
+    if (cut)
+        std::fprintf(stderr,
+                     "%s: transcript %s: %zu row%s at the foot of the page left out; the "
+                     "picture holds at most %zu rows of this screen\n",
+                     program_invocation_short_name, path.c_str(), cut, cut == 1 ? "" : "s", drawn);
     if (!ok) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
     std::fflush(stderr);
 }

@@ -4,7 +4,8 @@
 //   .txt         UTF-8 text, one line per row, trailing blanks removed
 //   .ans         UTF-8 text with SGR colours, for `cat` in a terminal
 //   .html .htm   a standalone page, each page of the session a block of rows
-//   .png         a picture of the last page: the rows since the window was last cleared
+//   .png         a picture of the last page (the rows since the window was last cleared)
+//                in the screen's glyphs, without the cursor
 // A clear of the whole window ends a page; blank rows at the bottom of a page are left out,
 // and a page with no rows left is none. In .txt and .ans a form feed begins each page after
 // the first; in .html each page is a block of its own, with a gap between.
