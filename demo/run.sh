@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The demonstration: the key compiler on a sample source, then the sequence filter on a
-# sample capture.
+# The demonstration: the key compiler on a sample source, the sequence filter on a sample
+# capture, then the pictures and the transcript of a capture taller than the screen.
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
-for part in vrk seqfilter; do
+for part in vrk seqfilter pictures; do
   if [ -x "$here/$part.sh" ]; then "$here/$part.sh" "$build"; fi
 done
