@@ -138,9 +138,9 @@ const SettingInfo SETTINGS[] = {
      "where the screen is shown: auto on standard output when it is a terminal, else on "
      "/dev/tty when there is one; tty always; none never",
      apply_display},
-    {"ULVERIN_SNAPSHOT", "a file name ending in .bin, .txt, .ans, .html or .htm", "none",
-     "the file that receives the final screen: the raw cells, text, text with colours or "
-     "a web page",
+    {"ULVERIN_SNAPSHOT", "a file name ending in .bin, .txt, .ans, .html, .htm or .png", "none",
+     "the file that receives the final screen: the raw cells, text, text with colours, a "
+     "web page or a picture",
      apply_snapshot},
     {"ULVERIN_ROWS", "25, 28, 43 or 50", "25", "the screen's rows", apply_rows},
     {"ULVERIN_VIDEO", "color, colour or mono", "color",

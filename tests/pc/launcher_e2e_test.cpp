@@ -162,7 +162,7 @@ TEST(LauncherSettings, ARefusedSettingStopsBeforeTheProgram) {
          "ULVERIN_DISPLAY=\"bogus\" is refused: ULVERIN_DISPLAY takes auto, tty or none\n"},
         {{"ULVERIN_SNAPSHOT=screen.gif"},
          "ULVERIN_SNAPSHOT=\"screen.gif\" is refused: ULVERIN_SNAPSHOT takes a file name "
-         "ending in .bin, .txt, .ans, .html or .htm\n"},
+         "ending in .bin, .txt, .ans, .html, .htm or .png\n"},
         {{"ULVERIN_XMS=65536"},
          "ULVERIN_XMS=\"65536\" is refused: ULVERIN_XMS takes a number from 0 to 65535\n"},
         {{"ULVERIN_DOSVER=5.0.1"},

@@ -22,7 +22,8 @@ struct Refused {
 TEST(ManPages, HoldTheLaunchersMessagesAsWritten) {
     const Refused refused[] = {
         {"ULVERIN_DISPLAY", "bogus", "auto, tty or none"},
-        {"ULVERIN_SNAPSHOT", "screen.gif", "a file name ending in .bin, .txt, .ans, .html or .htm"},
+        {"ULVERIN_SNAPSHOT", "screen.gif",
+         "a file name ending in .bin, .txt, .ans, .html, .htm or .png"},
         {"ULVERIN_ROWS", "30", "25, 28, 43 or 50"},
         {"ULVERIN_VIDEO", "vga", "color, colour or mono"},
         {"ULVERIN_XMS", "70000", "a number from 0 to 65535"},
