@@ -157,6 +157,19 @@ bench_input() {
 bench_input capture.ans "synthetic capture"
 [ -s "$work/art.ans" ] && bench_input art.ans "real ANSI art ($art)"
 bench_input dense.ans "dense capture (clears, repeats, patterns)"
+# The cost of a transcript: seqfilter with ULVERIN_TRANSCRIPT against without, on the
+# synthetic capture, the two taking turns run by run.
+: >"$work/times.plain"
+: >"$work/times.transcript"
+for ((i = 0; i < runs; i++)); do
+  time_one "ULVERIN_DISPLAY=none '$sf' capture.ans plain.txt" >>"$work/times.plain"
+  time_one "ULVERIN_DISPLAY=none ULVERIN_TRANSCRIPT=t.txt '$sf' capture.ans tr.txt" \
+    >>"$work/times.transcript"
+done
+echo
+awk -v p="$(median <"$work/times.plain")" -v t="$(median <"$work/times.transcript")" \
+  'BEGIN{printf "transcript on the synthetic capture: %.3f s with, %.3f s without; with/without %.3f\n", t, p, t/p}'
+
 echo "(vs seqfilter: how many times longer than seqfilter the tool takes;"
 echo " baseline/seqfilter above 1: the build is faster than the baseline)"
 
