@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/bios/video.h"
 #include "pc/host/font.h"
+#include "pc/memory.h"
 
 namespace pc::host {
 
@@ -181,6 +183,24 @@ bool write_png(const std::string& path, const Image& image, std::string& err) {
     }
     png_image_free(&png);
     return ok;
+}
+
+TextCells screen_cells() {
+    const bios::Screen s = bios::screen();
+    TextCells t;
+    t.rows = s.rows;
+    t.cols = s.cols;
+    t.mono = s.mono;
+    t.glyph_height = glyph_height_for_rows(s.rows);
+    t.bytes.resize(size_t(s.rows) * size_t(s.cols) * 2);
+    mem_read(s.seg, s.off, t.bytes.data(), u32(t.bytes.size()));
+    t.cursor_visible = s.cursor_on;
+    t.cursor_row = s.cur_row;
+    t.cursor_col = s.cur_col;
+    const bios::Cursor c = bios::get_cursor(0);
+    t.cursor_start = c.start;
+    t.cursor_end = c.end;
+    return t;
 }
 
 }  // namespace pc::host

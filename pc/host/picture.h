@@ -39,6 +39,10 @@ constexpr int MAX_PICTURE_HEIGHT = 32768;
 constexpr long MAX_PICTURE_PIXELS = 720L * MAX_PICTURE_HEIGHT;
 constexpr int MAX_PICTURE_COLS = 255;
 
+// The cells of the screen as it is shown now, with the glyph height of its rows and the
+// cursor.
+TextCells screen_cells();
+
 // The glyph height the text mode of that many rows uses.
 int glyph_height_for_rows(int rows);
 

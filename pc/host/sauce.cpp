@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "pc/host/snapshot.h"
 #include "pc/settings.h"
 
 namespace pc::host {

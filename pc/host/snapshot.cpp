@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "pc/bios/video.h"
+#include "pc/host/picture.h"
+#include "pc/host/sauce.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -187,32 +189,6 @@ std::string snapshot_bytes(SnapshotFormat format) {
     return {};
 }
 
-TextCells screen_cells() {
-    const bios::Screen s = bios::screen();
-    TextCells t;
-    t.rows = s.rows;
-    t.cols = s.cols;
-    t.mono = s.mono;
-    t.glyph_height = glyph_height_for_rows(s.rows);
-    t.bytes.resize(size_t(s.rows) * size_t(s.cols) * 2);
-    mem_read(s.seg, s.off, t.bytes.data(), u32(t.bytes.size()));
-    t.cursor_visible = s.cursor_on;
-    t.cursor_row = s.cur_row;
-    t.cursor_col = s.cur_col;
-    const bios::Cursor c = bios::get_cursor(0);
-    t.cursor_start = c.start;
-    t.cursor_end = c.end;
-    return t;
-}
-
-PictureOptions picture_options() {
-    PictureOptions o;
-    o.dots = settings().dots == 8 ? 8 : 9;
-    o.ice = settings().ice == 1;
-    o.cursor = settings().cursor;
-    return o;
-}
-
 bool write_snapshot(const std::string& path, std::string* err) {
     SnapshotFormat f = snapshot_format(path);
     if (f == SnapshotFormat::Unknown) {
@@ -223,7 +199,9 @@ bool write_snapshot(const std::string& path, std::string* err) {
     if (f == SnapshotFormat::Png) {
         Image image;
         std::string why;
-        bool ok = render_cells(screen_cells(), picture_options(), image, why);
+        // The screen as the art left it when the input ends with a SAUCE record.
+        const TextCells* at = screen_at_sauce();
+        bool ok = render_cells(at ? *at : screen_cells(), picture_defaults(), image, why);
         if (!ok) why = path + ": " + why;
         ok = ok && write_png(path, image, why);
         if (!ok && err) *err = "snapshot " + why;

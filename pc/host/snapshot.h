@@ -20,11 +20,6 @@ SnapshotFormat snapshot_format(const std::string& path);
 // The snapshot's bytes for the screen as it is now, in one of the formats of bytes (not Png:
 // empty for it).
 std::string snapshot_bytes(SnapshotFormat format);
-// The cells of the screen as it is now, with the glyph height of its rows and the cursor.
-TextCells screen_cells();
-// How the pictures draw, from the settings: 9 dots unless ULVERIN_DOTS=8, iCE colours for
-// ULVERIN_ICE=1, the cursor for ULVERIN_CURSOR=1.
-PictureOptions picture_options();
 // Writes a snapshot of the screen as it is now. On failure returns false and, when err is
 // given, puts a message there that names the file.
 bool write_snapshot(const std::string& path, std::string* err = nullptr);

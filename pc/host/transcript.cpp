@@ -11,6 +11,7 @@
 
 #include "pc/bios/video.h"
 #include "pc/host/picture.h"
+#include "pc/host/sauce.h"
 #include "pc/host/terminal.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -70,6 +71,8 @@ Transcript::Transcript(TranscriptFormat format, TranscriptLimits limits)
     : format_(format), limits_(limits) {}
 
 void Transcript::row_left(const u8* cells, int cols, const bios::RowPlace& place) {
+    // What the input's SAUCE part does to the screen is left out.
+    if (sauce_reached()) return;
     if (!known_) {
         window_ = place;
         known_ = true;
@@ -86,6 +89,7 @@ void Transcript::row_left(const u8* cells, int cols, const bios::RowPlace& place
 }
 
 void Transcript::page_ended(const bios::RowPlace& place) {
+    if (sauce_reached()) return;
     window_ = place;
     known_ = true;
     end_page();
@@ -115,11 +119,16 @@ std::vector<TranscriptPage> Transcript::pages() const {
         top = window_.top;
         bottom = std::min(window_.bottom, s.rows - 1);
     }
-    std::vector<u8> row(size_t(s.cols) * 2);
-    for (int r = top; r <= bottom && s.cols > 0; r++) {
-        mem_read(s.seg, u16(s.off + r * s.cols * 2), row.data(), u32(row.size()));
-        last.push_back(visible_row(row.data(), size_t(s.cols), s.mono));
-    }
+    // The final screen, or the screen as the art left it when the input ends with a SAUCE
+    // record.
+    const TextCells* at = screen_at_sauce();
+    const TextCells now = at ? TextCells{} : screen_cells();
+    const TextCells& screen = at ? *at : now;
+    if (bottom > screen.rows - 1) bottom = screen.rows - 1;
+    const size_t width = size_t(std::max(screen.cols, 0)) * 2;
+    for (int r = top; r <= bottom && screen.cols > 0; r++)
+        last.push_back(
+            visible_row(&screen.bytes[size_t(r) * width], size_t(screen.cols), screen.mono));
     trim(last);
     if (!last.empty()) out.push_back(std::move(last));
     return out;
@@ -259,9 +268,7 @@ bool write_picture(const std::string& path, const std::vector<TranscriptPage>& p
     t.cols = std::max(s.cols, 1);
     t.mono = s.mono;
     t.glyph_height = glyph_height_for_rows(s.rows);
-    PictureOptions o;
-    o.dots = settings().dots == 8 ? 8 : 9;
-    o.ice = settings().ice == 1;
+    PictureOptions o = picture_defaults();
     o.cursor = false;
     const TranscriptPage none;
     const TranscriptPage& page = pages.empty() ? none : pages.back();
