@@ -152,13 +152,14 @@ const SettingInfo SETTINGS[] = {
     {"ULVERIN_DESQVIEW", "0 or 1", "0",
      "1 answers as the DESQview multitasker, with its shadow buffer", apply_desqview},
     {"ULVERIN_TRANSCRIPT", "a file name ending in .txt, .ans, .html, .htm or .png", "none",
-     "the file that receives every row as it leaves the screen, then the final screen",
+     "the file that receives every row of the window as it leaves the screen, then the "
+     "window as it ends",
      apply_transcript},
-    {"ULVERIN_ICE", "0 or 1", "0",
+    {"ULVERIN_ICE", "0 or 1", "0, or what a SAUCE record says",
      "1 draws blinking cells in the pictures with a bright background instead (iCE colours)",
      apply_ice},
-    {"ULVERIN_DOTS", "8 or 9", "9", "the width of a character cell in the pictures, in dots",
-     apply_dots},
+    {"ULVERIN_DOTS", "8 or 9", "9, or what a SAUCE record says",
+     "the width of a character cell in the pictures, in dots", apply_dots},
     {"ULVERIN_CURSOR", "0 or 1", "0", "1 draws the hardware cursor in the pictures when it shows",
      apply_cursor},
 };

@@ -29,6 +29,10 @@ TEST(ManPages, HoldTheLaunchersMessagesAsWritten) {
         {"ULVERIN_XMS", "70000", "a number from 0 to 65535"},
         {"ULVERIN_DOSVER", "x", "a version from 1.00 to 255.99, such as 3.30"},
         {"ULVERIN_DESQVIEW", "yes", "0 or 1"},
+        {"ULVERIN_TRANSCRIPT", "t.gif", "a file name ending in .txt, .ans, .html, .htm or .png"},
+        {"ULVERIN_ICE", "2", "0 or 1"},
+        {"ULVERIN_DOTS", "7", "8 or 9"},
+        {"ULVERIN_CURSOR", "yes", "0 or 1"},
     };
     for (const char* program : {"seqfilter", "vrk"}) {
         SCOPED_TRACE(program);

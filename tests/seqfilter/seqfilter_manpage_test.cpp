@@ -43,6 +43,20 @@ TEST(SeqfilterManPage, HoldsEveryMessageAsWritten) {
     EXPECT_EQ(testutil::read_file(dir.file("screen.txt")).find("\n" + marker + "hello"), 0u);
     EXPECT_TRUE(testutil::man_says(page, marker));
 
+    // A transcript that cannot be written, and the word on its limits (the transcript tests
+    // see the program say it).
+    o.env = {"ULVERIN_TRANSCRIPT=" + dir.file("no/t.txt")};
+    const std::string unwritable = run({"in.cap", "out.txt"}).err;
+    EXPECT_EQ(unwritable,
+              "seqfilter: transcript " + dir.file("no/t.txt") + ": No such file or directory\n");
+    EXPECT_TRUE(testutil::man_says(page, "seqfilter: transcript t.txt: No such file or directory"));
+    EXPECT_TRUE(testutil::man_says(page,
+                                   "rows left out; a transcript holds at most 10000 rows a "
+                                   "page, 1000 pages and 250000 rows in all"));
+    EXPECT_TRUE(testutil::man_says(page,
+                                   "rows at the foot of the page left out; the picture "
+                                   "holds at most"));
+
     // The word on a hidden prompt (the terminal tests see the program say it).
     EXPECT_TRUE(testutil::man_says(page, "seqfilter: waiting for a key: View File? (Y/n)"));
 }
