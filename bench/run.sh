@@ -170,6 +170,12 @@ echo
 awk -v p="$(median <"$work/times.plain")" -v t="$(median <"$work/times.transcript")" \
   'BEGIN{printf "transcript on the synthetic capture: %.3f s with, %.3f s without; with/without %.3f\n", t, p, t/p}'
 
+# One screen as a picture: drawn, then drawn and written as a PNG (25 and 50 rows).
+if [ -x "$build/bin/picture_bench" ]; then
+  echo "one screen as a picture (time a screen, 25 and 50 rows):"
+  "$build/bin/picture_bench" 2>/dev/null | awk '/^BM_/{printf "  %-26s %s %s\n", $1, $2, $3}'
+fi
+
 echo "(vs seqfilter: how many times longer than seqfilter the tool takes;"
 echo " baseline/seqfilter above 1: the build is faster than the baseline)"
 
