@@ -1,46 +1,21 @@
 #include "pc/host/transcript.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "pc/bios/video.h"
 #include "pc/host/picture.h"
 #include "pc/host/sauce.h"
-#include "pc/host/terminal.h"
+#include "pc/host/textform.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 
 namespace pc::host {
 
 namespace {
-
-// For each attribute, colour and monochrome: a blank glyph in it looks the same as no cell
-// at all (black, not underlined).
-struct Unseen {
-    bool blank[2][256];
-    Unseen() {
-        for (int m = 0; m < 2; m++)
-            for (int a = 0; a < 256; a++) {
-                const Look l = attr_look(u8(a), m == 1);
-                blank[m][a] = l.bg == 0 && !l.underline;
-            }
-    }
-};
-
-// The cells of a row up to its last visible one.
-size_t visible_end(const u8* cells, size_t cols, bool mono) {
-    static const Unseen unseen;
-    const bool* blank = unseen.blank[mono];
-    size_t end = cols;
-    while (end > 0 && blank_glyph(cells[2 * end - 2]) && blank[cells[2 * end - 1]]) end--;
-    return end;
-}
 
 // Rows are kept without their invisible tails: a blank row has no cells.
 void trim(TranscriptPage& page) {
@@ -54,12 +29,7 @@ TranscriptRow visible_row(const u8* cells, size_t cols, bool mono) {
 }  // namespace
 
 TranscriptFormat transcript_format(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return TranscriptFormat::Unknown;
-    std::string ext;
-    for (char ch : path.substr(dot + 1)) ext += char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    const std::string ext = form_extension(path);
     if (ext == "txt") return TranscriptFormat::Txt;
     if (ext == "ans") return TranscriptFormat::Ans;
     if (ext == "html" || ext == "htm") return TranscriptFormat::Html;
@@ -136,127 +106,12 @@ std::vector<TranscriptPage> Transcript::pages() const {
 
 namespace {
 
-void html_escape_glyph(std::string& out, u8 ch) {
-    switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            append_glyph(out, ch);
-            break;
-    }
-}
-
-void text_row(std::string& out, const TranscriptRow& row) {
-    const size_t cols = row.cells.size() / 2;
-    size_t end = cols;
-    while (end > 0 && blank_glyph(row.cells[2 * end - 2])) end--;
-    for (size_t c = 0; c < end; c++) append_glyph(out, row.cells[2 * c]);
-    out += '\n';
-}
-
-void ansi_row(std::string& out, const TranscriptRow& row) {
-    const size_t end = row.cells.size() / 2;
-    bool known = false;
-    Look cur;
-    for (size_t c = 0; c < end; c++) {
-        const Look l = attr_look(row.cells[2 * c + 1], row.mono);
-        if (!known || !(l == cur)) {
-            append_sgr(out, l);
-            cur = l;
-            known = true;
-        }
-        append_glyph(out, row.cells[2 * c]);
-    }
-    out += "\x1b[0m\n";
-}
-
-// As the HTML snapshot draws the screen: each row a block of a fixed height, each run of one
-// look a box of the row's full height, so that the rows of a page meet without a gap. Each
-// page is a block of its own, a gap of the page's background between them (and a new sheet
-// when printed).
-constexpr const char* HTML_HEAD =
-    "<!DOCTYPE html>\n"
-    "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Transcript</title>\n<style>\n"
-    "body { background: #202020; margin: 1em; }\n"
-    ".page { display: block; width: max-content; background: #000000; margin-bottom: 1em;\n"
-    "  break-after: page;\n"
-    "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", \"Courier New\", monospace;\n"
-    "  font-size: 16px; line-height: 18px; font-kerning: none; font-variant-ligatures: none; }\n"
-    ".page div { height: 18px; white-space: pre; }\n"
-    ".page span { display: inline-block; height: 18px; vertical-align: top; }\n"
-    ".underline { text-decoration: underline; }\n"
-    ".blink { animation: blink 1s steps(1) infinite; }\n"
-    "@keyframes blink { 50% { color: transparent; } }\n";
-
-std::string html(const std::vector<TranscriptPage>& pages) {
-    bool fg_used[16] = {}, bg_used[16] = {};
-    for (const TranscriptPage& p : pages)
-        for (const TranscriptRow& row : p)
-            for (size_t c = 0; c < row.cells.size() / 2; c++) {
-                const Look l = attr_look(row.cells[2 * c + 1], row.mono);
-                fg_used[l.fg & 15] = true;
-                bg_used[l.bg & 15] = true;
-            }
-    std::string out = HTML_HEAD;
-    for (int i = 0; i < 16; i++) {
-        if (fg_used[i]) out += ".f" + std::to_string(i) + " { color: " + html_colour(i) + "; }\n";
-        if (bg_used[i])
-            out += ".b" + std::to_string(i) + " { background: " + html_colour(i) + "; }\n";
-    }
-    out += "</style>\n</head>\n<body>\n";
-    for (const TranscriptPage& p : pages) {
-        out += "<div class=\"page\">\n";
-        for (const TranscriptRow& row : p) {
-            out += "<div>";
-            const size_t cols = row.cells.size() / 2;
-            size_t c = 0;
-            while (c < cols) {
-                const Look l = attr_look(row.cells[2 * c + 1], row.mono);
-                out += "<span class=\"f" + std::to_string(l.fg) + " b" + std::to_string(l.bg);
-                if (l.underline) out += " underline";
-                if (l.blink) out += " blink";
-                out += "\">";
-                while (c < cols && attr_look(row.cells[2 * c + 1], row.mono) == l)
-                    html_escape_glyph(out, row.cells[2 * c++]);
-                out += "</span>";
-            }
-            out += "</div>\n";
-        }
-        out += "</div>\n";
-    }
-    out += "</body>\n</html>\n";
-    return out;
-}
-
-bool write_file(const std::string& path, const std::string& bytes, std::string& err) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (!(w < 0 && errno == EINTR))
-            ok = false;
-    }
-    int saved = errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) err = "transcript " + path + ": " + std::strerror(saved);
-    return ok;
-}
+// Each page is a block of its own, a gap of the page's background between them (and a new
+// sheet when printed).
+constexpr HtmlPage HTML_PAGE = {
+    "Transcript", "page",
+    "display: block; width: max-content; background: #000000; margin-bottom: 1em;\n"
+    "  break-after: page;"};
 
 // The picture of the last page: its rows in the screen's glyphs, each as wide as the
 // screen (a row kept shorter is blank on black to the right), no cursor. A page taller than
@@ -303,18 +158,14 @@ TranscriptLimits g_limits;
 }  // namespace
 
 std::string transcript_text(TranscriptFormat format, const std::vector<TranscriptPage>& pages) {
-    if (format == TranscriptFormat::Html) return html(pages);
-    std::string out;
-    for (size_t i = 0; i < pages.size(); i++) {
-        if (i) out += '\f';
-        for (const TranscriptRow& row : pages[i]) {
-            if (format == TranscriptFormat::Ans)
-                ansi_row(out, row);
-            else
-                text_row(out, row);
-        }
-    }
-    return out;
+    // Each page a block of its rows as kept, without their invisible tails.
+    std::vector<CellBlock> blocks(pages.size());
+    for (size_t i = 0; i < pages.size(); i++)
+        for (const TranscriptRow& row : pages[i])
+            blocks[i].push_back({row.cells.data(), row.cells.size() / 2, row.mono});
+    if (format == TranscriptFormat::Html) return html_form(HTML_PAGE, blocks);
+    if (format == TranscriptFormat::Ans) return ans_form(blocks);
+    return txt_form(blocks);
 }
 
 void transcript_install() {
@@ -338,7 +189,8 @@ void transcript_finish() {
     if (f == TranscriptFormat::Png) {
         ok = write_picture(path, t->pages(), cut, drawn, err);
     } else {
-        ok = write_file(path, transcript_text(f, t->pages()), err);
+        ok = write_form(path, transcript_text(f, t->pages()), err);
+        if (!ok) err = "transcript " + err;
     }
     if (t->left_out()) {
         const TranscriptLimits& l = t->limits();
