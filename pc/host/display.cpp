@@ -301,7 +301,8 @@ void display_detach() {
     const std::string& path = settings().snapshot;
     if (!path.empty()) {
         std::string err;
-        if (!write_snapshot(path, &err)) std::fprintf(stderr, "%s\n", err.c_str());
+        if (!write_snapshot(path, &err))
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
     }
     transcript_finish();
 }

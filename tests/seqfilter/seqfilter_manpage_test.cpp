@@ -50,6 +50,10 @@ TEST(SeqfilterManPage, HoldsEveryMessageAsWritten) {
     EXPECT_EQ(unwritable,
               "seqfilter: transcript " + dir.file("no/t.txt") + ": No such file or directory\n");
     EXPECT_TRUE(testutil::man_says(page, "seqfilter: transcript t.txt: No such file or directory"));
+    o.env = {"ULVERIN_SNAPSHOT=" + dir.file("no/s.png")};
+    EXPECT_EQ(run({"in.cap", "out.txt"}).err,
+              "seqfilter: snapshot " + dir.file("no/s.png") + ": No such file or directory\n");
+    EXPECT_TRUE(testutil::man_says(page, "seqfilter: snapshot s.png: No such file or directory"));
     EXPECT_TRUE(testutil::man_says(page,
                                    "rows left out; a transcript holds at most 10000 rows a "
                                    "page, 1000 pages and 250000 rows in all"));
