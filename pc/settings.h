@@ -23,7 +23,10 @@ struct Settings {
     int dots = 0;            // ULVERIN_DOTS=8|9; 0: unset (9, or what a SAUCE record says)
     bool cursor = false;     // ULVERIN_CURSOR=1: the hardware cursor drawn when visible
     std::string transcript;  // ULVERIN_TRANSCRIPT=FILE (.txt .ans .html .png)
-    std::string drive_c;     // start directory (empty: the process cwd)
+    // Replay and recording.
+    u32 baud = 0;         // ULVERIN_BAUD: the input's pace in bits a second (0: as fast as it goes)
+    std::string record;   // ULVERIN_RECORD=FILE.gif: the screen recorded as an animation
+    std::string drive_c;  // start directory (empty: the process cwd)
 };
 
 Settings& settings();

@@ -133,6 +133,35 @@ bool apply_transcript(const char* v, Settings& s) {
     return true;
 }
 
+// The rates of modems and serial lines.
+constexpr u32 BAUD_RATES[] = {300,   600,   1200,  2400,  4800,  9600,  14400,
+                              19200, 28800, 33600, 38400, 57600, 115200};
+
+bool apply_baud(const char* v, Settings& s) {
+    if (is(v, "0")) {
+        s.baud = 0;
+        return true;
+    }
+    for (u32 rate : BAUD_RATES) {
+        if (is(v, std::to_string(rate).c_str())) {
+            s.baud = rate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool apply_record(const char* v, Settings& s) {
+    const std::string_view name = v;
+    if (name.size() <= 4) return false;
+    std::string ext;
+    for (char c : name.substr(name.size() - 4))
+        ext += char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".gif") return false;
+    s.record = v;
+    return true;
+}
+
 const SettingInfo SETTINGS[] = {
     {"ULVERIN_DISPLAY", "auto, tty or none", "auto",
      "where the screen is shown: auto on standard output when it is a terminal, else on "
@@ -162,6 +191,14 @@ const SettingInfo SETTINGS[] = {
      "the width of a character cell in the pictures, in dots", apply_dots},
     {"ULVERIN_CURSOR", "0 or 1", "0", "1 draws the hardware cursor in the pictures when it shows",
      apply_cursor},
+    {"ULVERIN_BAUD",
+     "0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 33600, 38400, "
+     "57600 or 115200",
+     "0",
+     "the input reaches the program at that many bits a second, 10 a byte (0: as fast as it goes)",
+     apply_baud},
+    {"ULVERIN_RECORD", "a file name ending in .gif", "none",
+     "the file that receives the screen as an animation while the program runs", apply_record},
 };
 
 // A name or value as the message shows it: control bytes escaped, a long one cut.

@@ -152,7 +152,7 @@ TEST(LauncherSettings, ARefusedSettingStopsBeforeTheProgram) {
     const std::string names =
         "the settings are ULVERIN_DISPLAY, ULVERIN_SNAPSHOT, ULVERIN_ROWS, ULVERIN_VIDEO, "
         "ULVERIN_XMS, ULVERIN_DOSVER, ULVERIN_DESQVIEW, ULVERIN_TRANSCRIPT, ULVERIN_ICE, "
-        "ULVERIN_DOTS, ULVERIN_CURSOR\n";
+        "ULVERIN_DOTS, ULVERIN_CURSOR, ULVERIN_BAUD, ULVERIN_RECORD\n";
     const Case cases[] = {
         {{"ULVERIN_ROWS=30"},
          "ULVERIN_ROWS=\"30\" is refused: ULVERIN_ROWS takes 25, 28, 43 or 50\n"},
@@ -199,7 +199,8 @@ TEST(LauncherSettings, EveryRefusalIsToldAndGoodOnesRun) {
               "seqfilter: ULVERIN_ROWS=\"30\" is refused: ULVERIN_ROWS takes 25, 28, 43 or 50\n"
               "seqfilter: ULVERIN_TYPO is not a setting; the settings are ULVERIN_DISPLAY, "
               "ULVERIN_SNAPSHOT, ULVERIN_ROWS, ULVERIN_VIDEO, ULVERIN_XMS, ULVERIN_DOSVER, "
-              "ULVERIN_DESQVIEW, ULVERIN_TRANSCRIPT, ULVERIN_ICE, ULVERIN_DOTS, ULVERIN_CURSOR\n");
+              "ULVERIN_DESQVIEW, ULVERIN_TRANSCRIPT, ULVERIN_ICE, ULVERIN_DOTS, ULVERIN_CURSOR, "
+              "ULVERIN_BAUD, ULVERIN_RECORD\n");
     // Values it takes, an empty one (as unset), and names that are not ULVERIN_ ones.
     auto good = run_in(dir, "seqfilter", {"in.cap", "out.txt"},
                        {"ULVERIN_ROWS=50", "ULVERIN_VIDEO=colour", "ULVERIN_XMS=0",

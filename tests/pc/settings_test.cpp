@@ -134,7 +134,14 @@ TEST(SettingsTable, HelpListsEverySettingWithinEightyColumns) {
               "  ULVERIN_DOTS      8 or 9 (default 9, or what a SAUCE record says)\n"
               "                    the width of a character cell in the pictures, in dots\n"
               "  ULVERIN_CURSOR    0 or 1 (default 0)\n"
-              "                    1 draws the hardware cursor in the pictures when it shows\n");
+              "                    1 draws the hardware cursor in the pictures when it shows\n"
+              "  ULVERIN_BAUD      0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400,\n"
+              "                    19200, 28800, 33600, 38400, 57600 or 115200 (default 0)\n"
+              "                    the input reaches the program at that many bits a second, 10\n"
+              "                    a byte (0: as fast as it goes)\n"
+              "  ULVERIN_RECORD    a file name ending in .gif (default none)\n"
+              "                    the file that receives the screen as an animation while the\n"
+              "                    program runs\n");
     // Each name at the start of its entry, its values beside it or, for a long name, below.
     for (const pc::host::SettingInfo& k : pc::host::setting_table()) {
         const bool beside = help.find(std::string("\n  ") + k.name + "  ") != std::string::npos;
