@@ -40,7 +40,7 @@ struct TranscriptRow {
 };
 using TranscriptPage = std::vector<TranscriptRow>;
 
-class Transcript : public bios::RowSink {
+class Transcript final : public bios::RowSink {
   public:
     explicit Transcript(TranscriptFormat format, TranscriptLimits limits = {});
 
