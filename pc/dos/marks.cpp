@@ -48,8 +48,10 @@ void marks_reset() {
 
 }  // namespace k
 
-// Only a mark holds the program back today; a rate of input would be answered here too.
-u16 take(const void* buf, u16 count) {
+namespace {
+
+// Of the count bytes at buf, those the program may take before the mark, or all of them.
+u16 up_to_mark(const void* buf, u16 count) {
     if (!g_pending.set) return count;
     const std::uintptr_t p = std::uintptr_t(buf);
     if (g_pending.at < p || g_pending.at - p >= count) return count;
@@ -58,6 +60,15 @@ u16 take(const void* buf, u16 count) {
     g_reached = true;
     if (g_marks) g_marks->reached();
     return count;
+}
+
+}  // namespace
+
+// The mark bounds the answer; the host's pace, when it keeps one, may cut it shorter.
+u16 take(const void* buf, u16 count) {
+    if (!count) return 0;
+    const u16 n = up_to_mark(buf, count);
+    return g_marks ? g_marks->may_take(n) : n;
 }
 
 }  // namespace pc::dos

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/host/pace.h"
 #include "pc/settings.h"
 
 namespace pc::host {
@@ -80,6 +81,7 @@ class SauceMarks : public dos::ReadMarks {
         g.record.reset();
         g.reached = false;
         g.screen = TextCells{};
+        input_pace().restart();
     }
     std::int64_t mark_of(const dos::HostFile& f) override {
         if (g.input_seen)
@@ -100,6 +102,9 @@ class SauceMarks : public dos::ReadMarks {
         const auto listeners = g.listeners;
         for (const auto& l : listeners) l.second();
     }
+    // The SAUCE part bounds the count; the line's pace (ULVERIN_BAUD) cuts it to what has
+    // come.
+    u16 may_take(u16 count) override { return input_pace().may_take(settings().baud, count); }
 };
 SauceMarks g_marks;
 

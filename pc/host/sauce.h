@@ -66,7 +66,8 @@ const TextCells* screen_at_sauce();
 // ULVERIN_DOTS, ULVERIN_CURSOR) first, then the input's record, then 9 dots and no iCE.
 PictureOptions picture_defaults();
 
-// The host's side of the kernel's read marks: the input found, its record read, the event.
+// The host's side of the kernel's read marks: the input found, its record read, the event,
+// and the input's pace at a line's rate (pc/host/pace.h).
 dos::ReadMarks& sauce_marks();
 
 }  // namespace pc::host
