@@ -23,6 +23,7 @@
 
 #include "pc/bios/video.h"
 #include "pc/host/keyboard.h"
+#include "pc/host/record.h"
 #include "pc/host/signals.h"
 #include "pc/host/snapshot.h"
 #include "pc/host/terminal.h"
@@ -103,7 +104,7 @@ void lose_terminal() {
     g_leave_fd = -1;
     if (g.own_fd) close(g.fd);
     g.active = false;
-    bios::sink_listen(false);
+    bios::sink_listen(recording());
     g.fd = -1;
     g.own_fd = false;
 }
@@ -205,6 +206,8 @@ bool display_active() {
 }
 
 void display_frame_due() {
+    record_frame_due();
+    if (!g.active) return;
     long long t = now_ns();
     if (t - g.last_ns < FRAME_NS) return;
     g.last_ns = t;
@@ -212,6 +215,7 @@ void display_frame_due() {
 }
 
 void display_flush() {
+    record_flush();
     if (!g.active) return;
     g.last_ns = now_ns();
     draw();
@@ -260,6 +264,8 @@ void display_attach_fd(int fd) {
 void display_attach() {
     if (g.active) return;
     g.detached = false;
+    // A recording listens to the screen whether or not a terminal shows it.
+    record_start();
     DisplayMode mode = settings().display;
     if (mode == DisplayMode::None) return;
     // Standard output on a terminal is drawn on directly (for tty too: it is then the
@@ -305,6 +311,7 @@ void display_detach() {
             std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
     }
     transcript_finish();
+    record_finish();
 }
 
 }  // namespace pc::host

@@ -60,6 +60,10 @@ void put(u8* p, int colour) {
 
 }  // namespace
 
+const u8* vga_colour(int index) {
+    return PALETTE[index & 15];
+}
+
 int glyph_height_for_rows(int rows) {
     if (rows == 28) return 14;
     if (rows == 43 || rows == 50) return 8;

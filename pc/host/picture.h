@@ -39,6 +39,9 @@ constexpr int MAX_PICTURE_HEIGHT = 32768;
 constexpr long MAX_PICTURE_PIXELS = 720L * MAX_PICTURE_HEIGHT;
 constexpr int MAX_PICTURE_COLS = 255;
 
+// The RGB of one of the 16 colours of the palette the pictures draw with (0 to 15).
+const u8* vga_colour(int index);
+
 // The cells of the screen as it is shown now, with the glyph height of its rows and the
 // cursor.
 TextCells screen_cells();

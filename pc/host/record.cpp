@@ -1,0 +1,498 @@
+#include "pc/host/record.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/bios/sink.h"
+#include "pc/clock.h"
+#include "pc/host/sauce.h"
+#include "pc/settings.h"
+
+namespace pc::host {
+
+namespace {
+
+// The card's blink counters, in frames of 60 Hz: characters change phase every 32, the
+// cursor every 16.
+constexpr std::uint64_t CHAR_PHASE = 32, CURSOR_PHASE = 16;
+// Browsers show a delay under 2/100 s as 1/10 s.
+constexpr long MIN_DELAY_CS = 2;
+constexpr long MAX_DELAY_CS = 65535;
+constexpr size_t DRAIN_AT = 64 * 1024;
+
+// The most bytes a frame of n pixels can take: codes of at most 12 bits, a clear code every
+// 4096, a length byte each 255, the image descriptor and the control extension.
+std::uint64_t frame_bound(std::uint64_t n) {
+    return (n + n / 4096 + 4) * 3 / 2 + n / 255 + 64;
+}
+
+// Palette indices by the top two bits of each of red, green and blue: the 16 colours'
+// levels 00, 55, AA and FF differ there.
+struct IndexOf {
+    u8 of[64] = {};
+    IndexOf() {
+        for (int i = 0; i < 16; i++) {
+            const u8* c = vga_colour(i);
+            of[(c[0] >> 6) * 16 + (c[1] >> 6) * 4 + (c[2] >> 6)] = u8(i);
+        }
+    }
+};
+const IndexOf INDEX_OF;
+
+bool write_all(int fd, const char* p, size_t n) {
+    while (n) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= size_t(w);
+        } else if (!(w < 0 && errno == EINTR)) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_look(const TextCells& a, const TextCells& b) {
+    return a.rows == b.rows && a.cols == b.cols && a.mono == b.mono &&
+           a.glyph_height == b.glyph_height && a.cursor_visible == b.cursor_visible &&
+           (!a.cursor_visible ||
+            (a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
+             a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end)) &&
+           a.bytes == b.bytes;
+}
+
+}  // namespace
+
+// The file and giflib's writer on it; bytes go out through a buffer of our own, so that
+// they are counted and a failed write is known.
+struct Recording::Gif {
+    GifFileType* file = nullptr;
+    int fd = -1;
+    std::string buf;
+    std::uint64_t bytes = 0;
+    int write_errno = 0;
+
+    bool drain() {
+        if (write_errno) return false;
+        if (!write_all(fd, buf.data(), buf.size())) {
+            write_errno = errno ? errno : EIO;
+            return false;
+        }
+        buf.clear();
+        return true;
+    }
+    static int put(GifFileType* f, const GifByteType* p, int n) {
+        Gif* g = static_cast<Gif*>(f->UserData);
+        if (g->write_errno || n < 0) return 0;
+        g->buf.append(reinterpret_cast<const char*>(p), size_t(n));
+        g->bytes += std::uint64_t(n);
+        if (g->buf.size() >= DRAIN_AT && !g->drain()) return 0;
+        return n;
+    }
+    // Why the last call failed.
+    std::string why() const {
+        if (write_errno) return std::strerror(write_errno);
+        return std::string("could not write the GIF (") + GifErrorString(file->Error) + ")";
+    }
+};
+
+Recording::Recording(std::string path, RecordLimits limits)
+    : path_(std::move(path)), limits_(limits) {}
+
+Recording::~Recording() {
+    if (gif_ && gif_->file) EGifCloseFile(gif_->file, nullptr);
+    if (fd_ >= 0) close(fd_);
+}
+
+void Recording::set_options(const PictureOptions& options) {
+    options_ = options;
+    have_options_ = true;
+}
+
+void Recording::fail(const std::string& why) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = path_ + ": " + why;
+}
+
+long Recording::cs_at(std::uint64_t t) const {
+    return t <= t0_ ? 0 : long((t - t0_ + 5000) / 10000);
+}
+
+bool Recording::open(std::uint64_t t) {
+    t0_ = last_t_ = t;
+    // Not blocking on a FIFO without a reader: that is an error, not a hang.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    const int fl = fcntl(fd_, F_GETFL);
+    if (fl != -1) fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
+    struct stat st;
+    regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    gif_ = std::make_unique<Gif>();
+    gif_->fd = fd_;
+    return true;
+}
+
+bool Recording::begin(const TextCells& cells) {
+    std::string err;
+    if (!render_cells(cells, options_, scratch_, err)) {
+        fail(err);
+        return false;
+    }
+    width_ = scratch_.width;
+    height_ = scratch_.height;
+    if (width_ > 65535 || height_ > 65535) {
+        fail("a screen of " + std::to_string(width_) + " x " + std::to_string(height_) +
+             " pixels is larger than a GIF can be");
+        return false;
+    }
+    // No pixel is yet drawn: the first frame is the whole screen.
+    canvas_.assign(size_t(width_) * size_t(height_), 0xFF);
+    int e = 0;
+    gif_->file = EGifOpen(gif_.get(), &Gif::put, &e);
+    if (!gif_->file) {
+        fail(std::string("could not write the GIF (") + GifErrorString(e) + ")");
+        return false;
+    }
+    EGifSetGifVersion(gif_->file, true);
+    GifColorType colours[16];
+    for (int i = 0; i < 16; i++) {
+        const u8* c = vga_colour(i);
+        colours[i] = {c[0], c[1], c[2]};
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours);
+    bool ok = map && EGifPutScreenDesc(gif_->file, width_, height_, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // Played over and over: the application extension of the browsers' loop count, 0 for
+    // forever.
+    static const GifByteType APP[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType LOOP[] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif_->file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif_->file, sizeof APP, APP) == GIF_OK &&
+         EGifPutExtensionBlock(gif_->file, sizeof LOOP, LOOP) == GIF_OK &&
+         EGifPutExtensionTrailer(gif_->file) == GIF_OK;
+    if (!ok) fail(gif_->why());
+    return ok;
+}
+
+namespace {
+
+// The cells as the card shows them at that tick of 60 Hz: in the hidden phase a blinking
+// cell shows its background only, and the cursor is not drawn.
+void apply_phases(TextCells& shown, const PictureOptions& o, std::uint64_t tick) {
+    if (o.ice) return;
+    if ((tick / CHAR_PHASE) & 1) {
+        for (size_t i = 0; i + 1 < shown.bytes.size(); i += 2) {
+            const u8 a = shown.bytes[i + 1];
+            if (!(a & 0x80)) continue;
+            shown.bytes[i] = 0x20;
+            // A monochrome underline is the foreground's too.
+            if (shown.mono && (a & 0x77) == 0x01) shown.bytes[i + 1] = u8((a & 0x88) | 0x07);
+        }
+    }
+    if (o.cursor && ((tick / CURSOR_PHASE) & 1)) shown.cursor_visible = false;
+}
+
+bool chars_blink(const TextCells& c, const PictureOptions& o) {
+    if (o.ice) return false;
+    for (size_t i = 1; i < c.bytes.size(); i += 2)
+        if (c.bytes[i] & 0x80) return true;
+    return false;
+}
+bool cursor_blinks(const TextCells& c, const PictureOptions& o) {
+    return !o.ice && o.cursor && c.cursor_visible;
+}
+// The ticks between the phase changes of what blinks on the screen, or 0.
+std::uint64_t phase_step(const TextCells& c, const PictureOptions& o) {
+    if (cursor_blinks(c, o)) return CURSOR_PHASE;
+    return chars_blink(c, o) ? CHAR_PHASE : 0;
+}
+
+}  // namespace
+
+void Recording::take(const TextCells& cells, std::uint64_t t) {
+    if (!gif_ || failed_ || full_ || finished_) return;
+    TextCells shown = cells;
+    apply_phases(shown, options_, (t - t0_) * 60 / 1'000'000);
+    if (pending_.set && same_look(shown, pending_.shown)) return;
+    if (!gif_->file && !begin(shown)) return;
+    std::string err;
+    if (!render_cells(shown, options_, scratch_, err)) {
+        fail(err);
+        return;
+    }
+    // A screen of another size than the first is drawn from the top left corner, cut to
+    // the canvas or on black.
+    std::vector<u8> index(size_t(width_) * size_t(height_), 0);
+    const int w = std::min(width_, scratch_.width), h = std::min(height_, scratch_.height);
+    for (int y = 0; y < h; y++) {
+        const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
+        u8* q = &index[size_t(y) * size_t(width_)];
+        for (int x = 0; x < w; x++, p += 3)
+            q[x] = INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
+    }
+    const long cs = cs_at(t);
+    if (pending_.set) {
+        // A frame shown too short to be seen is merged into the next.
+        if (cs - pending_.start_cs < MIN_DELAY_CS) {
+            pending_.shown = std::move(shown);
+            pending_.index = std::move(index);
+            return;
+        }
+        if (!emit(cs)) return;
+    }
+    // The first frame shows from the start.
+    pending_.start_cs = pending_.set ? cs : 0;
+    pending_.set = true;
+    pending_.shown = std::move(shown);
+    pending_.index = std::move(index);
+}
+
+void Recording::fill_phases(std::uint64_t until) {
+    if (!have_last_) return;
+    const std::uint64_t step = phase_step(last_, options_);
+    if (!step) return;
+    std::uint64_t at = last_t_;
+    while (!failed_ && !full_) {
+        const std::uint64_t tick = (at - t0_) * 60 / 1'000'000 / step * step + step;
+        const std::uint64_t next = t0_ + (tick * 1'000'000 + 59) / 60;
+        if (next >= until) break;
+        take(last_, next);
+        at = next;
+    }
+}
+
+void Recording::screen(const TextCells& cells, std::uint64_t t) {
+    if (t < last_t_) t = last_t_;
+    fill_phases(t);
+    take(cells, t);
+    last_ = cells;
+    last_t_ = t;
+    have_last_ = true;
+}
+
+bool Recording::emit(long end_cs) {
+    const bool final = finished_;
+    // The rectangle that differs from what the frames before show.
+    int left = width_, right = -1, top = height_, bottom = -1;
+    for (int y = 0; y < height_; y++) {
+        const u8* a = &pending_.index[size_t(y) * size_t(width_)];
+        const u8* b = &canvas_[size_t(y) * size_t(width_)];
+        if (std::memcmp(a, b, size_t(width_)) == 0) continue;
+        if (top > y) top = y;
+        bottom = y;
+        int l = 0, r = width_ - 1;
+        while (a[l] == b[l]) l++;
+        while (a[r] == b[r]) r--;
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    // Nothing differs (a merged frame came back to the last one): one pixel stands for it,
+    // so that its time is kept.
+    if (bottom < 0) left = right = top = bottom = 0;
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (!final) {
+        // Room is kept for the final screen.
+        const std::uint64_t need = frame_bound(std::uint64_t(w) * std::uint64_t(h)) +
+                                   frame_bound(std::uint64_t(width_) * std::uint64_t(height_)) + 16;
+        if (gif_->bytes + need > limits_.bytes) {
+            full_ = true;
+            full_at_ = std::uint64_t(pending_.start_cs) * 10000;
+            return false;
+        }
+    }
+    for (int y = top; y <= bottom; y++)
+        std::memcpy(&canvas_[size_t(y) * size_t(width_) + size_t(left)],
+                    &pending_.index[size_t(y) * size_t(width_) + size_t(left)], size_t(w));
+    long delay = end_cs - pending_.start_cs;
+    if (delay < 0) delay = 0;
+    if (!write_frame(left, top, w, h, &canvas_[size_t(top) * size_t(width_) + size_t(left)], width_,
+                     std::min(delay, MAX_DELAY_CS)))
+        return false;
+    // A longer time than one delay holds: frames of one unchanged pixel carry the rest.
+    for (delay -= MAX_DELAY_CS; delay > 0; delay -= MAX_DELAY_CS)
+        if (!write_frame(0, 0, 1, 1, canvas_.data(), width_, std::min(delay, MAX_DELAY_CS)))
+            return false;
+    frames_++;
+    return true;
+}
+
+bool Recording::write_frame(int left, int top, int width, int height, const u8* pixels, int stride,
+                            long delay_cs) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = int(delay_cs);
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    bool ok = EGifPutExtension(gif_->file, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
+              EGifPutImageDesc(gif_->file, left, top, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; ok && y < height; y++) {
+        std::copy_n(pixels + size_t(y) * size_t(stride), size_t(width), line.begin());
+        ok = EGifPutLine(gif_->file, line.data(), width) == GIF_OK;
+    }
+    if (!ok) fail(gif_->why());
+    return ok;
+}
+
+bool Recording::finish(const TextCells& last, std::uint64_t t) {
+    if (finished_) return !failed_;
+    if (t < last_t_) t = last_t_;
+    if (gif_ && !failed_ && !full_) {
+        fill_phases(t);
+        take(last, t);
+        last_ = last;
+        last_t_ = t;
+        have_last_ = true;
+    }
+    // The hold ends with a phase in which everything shows, so that the last frame is the
+    // final screen as the snapshot draws it.
+    std::uint64_t hold_end = t + RECORD_HOLD_US;
+    if (const std::uint64_t step = phase_step(last, options_)) {
+        const bool chars = chars_blink(last, options_), cursor = cursor_blinks(last, options_);
+        std::uint64_t b = ((hold_end - t0_) * 60 + 999'999) / 1'000'000;
+        b = (b + step - 1) / step * step;
+        auto shows = [&](std::uint64_t tick) {
+            return (!chars || !((tick / CHAR_PHASE) & 1)) &&
+                   (!cursor || !((tick / CURSOR_PHASE) & 1));
+        };
+        while (!shows(b - 1)) b += step;
+        hold_end = t0_ + (b * 1'000'000 + 59) / 60;
+    }
+    if (gif_ && !failed_ && !full_) fill_phases(hold_end);
+    finished_ = true;
+    long end = cs_at(hold_end);
+    if (gif_ && !failed_ && (full_ || !pending_.set)) {
+        // The final screen in the place of the frame that did not fit, or as the only one.
+        TextCells shown = last;
+        apply_phases(shown, options_, 0);
+        if (gif_->file || begin(shown)) {
+            std::string err;
+            if (render_cells(shown, options_, scratch_, err)) {
+                pending_.index.assign(size_t(width_) * size_t(height_), 0);
+                const int w = std::min(width_, scratch_.width);
+                for (int y = 0; y < std::min(height_, scratch_.height); y++) {
+                    const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
+                    for (int x = 0; x < w; x++, p += 3)
+                        pending_.index[size_t(y) * size_t(width_) + size_t(x)] =
+                            INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
+                }
+                if (!pending_.set) pending_.start_cs = 0;
+                pending_.set = true;
+                if (full_) end = pending_.start_cs + long(RECORD_HOLD_US / 10000);
+            } else {
+                fail(err);
+            }
+        }
+    }
+    if (gif_ && !failed_ && pending_.set) emit(end);
+    bool ok = !failed_;
+    if (gif_ && gif_->file) {
+        int e = 0;
+        if (EGifCloseFile(gif_->file, &e) != GIF_OK && ok) {
+            ok = false;
+            gif_->file = nullptr;
+            fail(gif_->write_errno
+                     ? std::strerror(gif_->write_errno)
+                     : std::string("could not write the GIF (") + GifErrorString(e) + ")");
+        }
+        gif_->file = nullptr;
+    }
+    if (gif_ && ok && !gif_->drain()) {
+        ok = false;
+        fail(std::strerror(gif_->write_errno));
+    }
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && ok) {
+            ok = false;
+            fail(std::strerror(errno));
+        }
+        fd_ = -1;
+    }
+    // Only a file of our own making is removed after a failure, never a device or a FIFO.
+    if (!ok && regular_) ::unlink(path_.c_str());
+    return ok;
+}
+
+namespace {
+
+std::unique_ptr<Recording> g_rec;
+RecordLimits g_limits;
+std::uint64_t g_last_us = 0;
+
+void snap(std::uint64_t t) {
+    // What the input's SAUCE part does to the screen is left out.
+    if (sauce_reached()) return;
+    if (!g_rec->has_options()) g_rec->set_options(picture_defaults());
+    g_last_us = t;
+    g_rec->screen(screen_cells(), t);
+}
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes && bytes % (std::uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+void record_start() {
+    const std::string& path = settings().record;
+    if (g_rec || path.empty()) return;
+    g_rec = std::make_unique<Recording>(path, g_limits);
+    g_last_us = host_clock().monotonic_us();
+    if (g_rec->open(g_last_us)) bios::sink_listen(true);
+}
+
+bool recording() {
+    return g_rec && g_rec->error().empty() && !g_rec->full();
+}
+
+void record_frame_due() {
+    if (!recording()) return;
+    const std::uint64_t t = host_clock().monotonic_us();
+    if (t - g_last_us < RECORD_FRAME_US) return;
+    snap(t);
+}
+
+void record_flush() {
+    if (recording()) snap(host_clock().monotonic_us());
+}
+
+void record_finish() {
+    if (!g_rec) return;
+    const std::unique_ptr<Recording> r = std::move(g_rec);
+    if (!r->has_options()) r->set_options(picture_defaults());
+    // The final screen, or the screen as the art left it when the input ends with a SAUCE
+    // record.
+    const TextCells* at = screen_at_sauce();
+    const bool ok = r->finish(at ? *at : screen_cells(), host_clock().monotonic_us());
+    if (ok && r->full())
+        std::fprintf(stderr,
+                     "%s: recording %s: the size limit of %s was reached at %.2f s; the "
+                     "frames after it are left out and the last frame shows the final screen\n",
+                     program_invocation_short_name, r->path().c_str(),
+                     size_text(r->limits().bytes).c_str(), double(r->full_at_us()) / 1e6);
+    if (!ok)
+        std::fprintf(stderr, "%s: recording %s\n", program_invocation_short_name,
+                     r->error().c_str());
+    std::fflush(stderr);
+}
+
+void set_record_limits(const RecordLimits& limits) {
+    g_limits = limits;
+}
+
+}  // namespace pc::host
