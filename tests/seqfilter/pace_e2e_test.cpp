@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,9 @@ struct Rate {
     unsigned baud;
     size_t bytes;  // 1.5 to 2.5 s at the rate
 };
+void PrintTo(const Rate& r, std::ostream* os) {
+    *os << r.baud << " baud, " << r.bytes << " bytes";
+}
 
 class PaceTiming : public testing::TestWithParam<Rate> {};
 
