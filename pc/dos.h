@@ -170,9 +170,10 @@ inline Res write(u16 handle, const void* buf, u16 count) {
 }
 
 // How many of the count bytes at buf, which a read filled, the program may take now: all
-// of them, or those before the byte a read mark (pc/dos/marks.h) put among them after buf.
-// Asked from the marked byte itself, it tells the host that the program has come there
-// and answers count. Never 0 when count is not 0.
+// of them, or those before the byte a read mark (pc/dos/marks.h) put among them after buf,
+// or fewer when the host holds the program to a line's pace (it may wait first). Asked
+// from the marked byte itself, it tells the host that the program has come there. Never 0
+// when count is not 0.
 u16 take(const void* buf, u16 count);
 
 // The host file descriptor behind a DOS handle, or -1.

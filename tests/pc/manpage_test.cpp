@@ -33,6 +33,10 @@ TEST(ManPages, HoldTheLaunchersMessagesAsWritten) {
         {"ULVERIN_ICE", "2", "0 or 1"},
         {"ULVERIN_DOTS", "7", "8 or 9"},
         {"ULVERIN_CURSOR", "yes", "0 or 1"},
+        {"ULVERIN_BAUD", "1000",
+         "0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 33600, "
+         "38400, 57600 or 115200"},
+        {"ULVERIN_RECORD", "a.png", "a file name ending in .gif"},
     };
     for (const char* program : {"seqfilter", "vrk"}) {
         SCOPED_TRACE(program);

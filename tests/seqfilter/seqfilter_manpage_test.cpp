@@ -61,6 +61,20 @@ TEST(SeqfilterManPage, HoldsEveryMessageAsWritten) {
                                    "rows at the foot of the page left out; the picture "
                                    "holds at most"));
 
+    // A recording that cannot be written, and the word on its limit (the recording's tests
+    // see the program say it).
+    o.env = {"ULVERIN_RECORD=" + dir.file("no/a.gif")};
+    EXPECT_EQ(run({"in.cap", "out.txt"}).err,
+              "seqfilter: recording " + dir.file("no/a.gif") + ": No such file or directory\n");
+    EXPECT_TRUE(
+        testutil::man_says(page, "seqfilter: recording anim.gif: No such file or directory"));
+    EXPECT_TRUE(testutil::man_says(page,
+                                   "seqfilter: recording anim.gif: the size limit of 64 MiB "
+                                   "was reached at"));
+    EXPECT_TRUE(testutil::man_says(page,
+                                   "s; the frames after it are left out and the last frame "
+                                   "shows the final screen"));
+
     // The word on a hidden prompt (the terminal tests see the program say it).
     EXPECT_TRUE(testutil::man_says(page, "seqfilter: waiting for a key: View File? (Y/n)"));
 }
