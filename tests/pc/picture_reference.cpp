@@ -3,10 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <iconv.h>
-#include <png.h>
 
 #include <cstdio>
 #include <map>
+
+#include "support/png_file.h"
 
 namespace picref {
 
@@ -125,22 +126,7 @@ Look look(u8 attr, bool mono, bool ice) {
 }
 
 bool read_png(const std::string& path, Picture& pic, std::string& err) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        err = img.message;
-        return false;
-    }
-    img.format = PNG_FORMAT_RGB;
-    pic.width = int(img.width);
-    pic.height = int(img.height);
-    pic.rgb.assign(PNG_IMAGE_SIZE(img), 0);
-    if (!png_image_finish_read(&img, nullptr, pic.rgb.data(), 0, nullptr)) {
-        err = img.message;
-        png_image_free(&img);
-        return false;
-    }
-    return true;
+    return testutil::read_png(path, 3, pic.width, pic.height, pic.rgb, err);
 }
 
 Picture expected(const pc::host::TextCells& cells, const pc::host::PictureOptions& options,

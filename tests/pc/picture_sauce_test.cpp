@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "picture_reference.h"
+#include "support/sauce_record.h"
 #include "support/testutil.h"
 
 namespace {
 
 // A record of a character file with these flags; its file size field holds a 0Ch.
 std::string record(unsigned char tflags) {
-    std::string r(128, ' ');
-    r.replace(0, 7, "SAUCE00");
-    r[90] = '\x0c';
-    r[91] = r[92] = r[93] = '\0';
-    r[94] = 1;  // character
-    r[95] = 1;  // ANSI
-    r[104] = 0;
-    r[105] = char(tflags);
-    return r;
+    return testsauce::record({.tflags = tflags, .file_size = 0x0c});
 }
 
 struct Drawn {

@@ -9,22 +9,10 @@
 
 #include "gif_reference.h"
 #include "picture_reference.h"
+#include "support/sauce_record.h"
 #include "support/testutil.h"
 
 namespace {
-
-// A record of a character file with these flags; its file size field holds a 0Ch.
-std::string sauce(unsigned char tflags) {
-    std::string r(128, ' ');
-    r.replace(0, 7, "SAUCE00");
-    r[90] = '\x0c';
-    r[91] = r[92] = r[93] = '\0';
-    r[94] = 1;  // character
-    r[95] = 1;  // ANSI
-    r[104] = 0;
-    r[105] = char(tflags);
-    return r;
-}
 
 const std::string ART =
     "\x1b[2J\x1b[1;33mHi\x1b[0m \x1b[5;41mblink\x1b[0m\r\n\xc4\xc4\xc4\xc2\xc4\r\n"
@@ -40,7 +28,10 @@ TEST(RecordRun, TheLastFrameIsTheSnapshotOfTheSameRun) {
         {"8 dots, 50 rows", ART, {"ULVERIN_DOTS=8", "ULVERIN_ROWS=50"}},
         {"monochrome", ART, {"ULVERIN_VIDEO=mono"}},
         {"iCE colours and the cursor", ART, {"ULVERIN_ICE=1", "ULVERIN_CURSOR=1"}},
-        {"a SAUCE record of 8 dots", ART + "\x1a" + sauce(0x02), {}},
+        // A record of a character file; its file size field holds a 0Ch.
+        {"a SAUCE record of 8 dots",
+         ART + "\x1a" + testsauce::record({.tflags = 0x02, .file_size = 0x0c}),
+         {}},
         {"many screens", "", {}},
     };
     for (Run& run : runs) {

@@ -9,33 +9,23 @@
 
 #include "pc/host/hostfile.h"
 #include "pc/settings.h"
+#include "support/sauce_record.h"
 #include "support/testutil.h"
 
 namespace {
 
 using pc::host::parse_sauce;
 
-struct Fields {
-    u8 data_type = 1, file_type = 1;  // character, ANSI
-    u8 comments = 0, tflags = 0;
-    const char* version = "00";
-};
+using testsauce::Fields;
 
-// A record as an art editor writes it: fields padded with blanks.
-std::string record(const Fields& f) {
-    std::string r(128, '\0');
-    r.replace(0, 5, "SAUCE");
-    r.replace(5, 2, f.version);
-    const std::string title = "Numbered rows";
-    r.replace(7, 35, (title + std::string(35 - title.size(), ' ')));
-    r.replace(42, 20, "Somebody            ");
-    r.replace(62, 20, std::string(20, ' '));
-    r.replace(82, 8, "20261220");
-    r[94] = char(f.data_type);
-    r[95] = char(f.file_type);
-    r[104] = char(f.comments);
-    r[105] = char(f.tflags);
-    return r;
+// A record as an art editor writes it: text fields padded with blanks, the rest NULs.
+std::string editor_record(Fields f) {
+    f.title = "Numbered rows";
+    f.author = "Somebody";
+    f.group = "";
+    f.date = "20261220";
+    f.fill = '\0';
+    return testsauce::record(f);
 }
 
 std::string comment_block(int lines) {
@@ -58,26 +48,26 @@ TEST(Sauce, WhereThePartStarts) {
         long start;  // -1: no record
         bool comment_block = false;
     } cases[] = {
-        {"record alone after the art", ART + record({}), long(ART.size())},
-        {"end-of-file byte before it", ART + "\x1a" + record({}), long(ART.size())},
+        {"record alone after the art", ART + editor_record({}), long(ART.size())},
+        {"end-of-file byte before it", ART + "\x1a" + editor_record({}), long(ART.size())},
         {"comments and the end-of-file byte",
-         ART + "\x1a" + comment_block(2) + record({.comments = 2}), long(ART.size()), true},
-        {"comments without the end-of-file byte", ART + comment_block(1) + record({.comments = 1}),
-         long(ART.size()), true},
+         ART + "\x1a" + comment_block(2) + editor_record({.comments = 2}), long(ART.size()), true},
+        {"comments without the end-of-file byte",
+         ART + comment_block(1) + editor_record({.comments = 1}), long(ART.size()), true},
         // The count does not lead to "COMNT": the block is the file's own text, and the
         // byte before the record is not 1Ah.
-        {"comment count too high", ART + "\x1a" + comment_block(2) + record({.comments = 3}),
+        {"comment count too high", ART + "\x1a" + comment_block(2) + editor_record({.comments = 3}),
          long(ART.size() + 1 + 5 + 2 * 64)},
-        {"comment count too low", ART + "\x1a" + comment_block(2) + record({.comments = 1}),
+        {"comment count too low", ART + "\x1a" + comment_block(2) + editor_record({.comments = 1}),
          long(ART.size() + 1 + 5 + 2 * 64)},
-        {"comment count past the file's start", "\x1a" + record({.comments = 255}), 0},
-        {"the whole file is the record", record({}), 0},
-        {"a file shorter than a record", record({}).substr(0, 127), -1},
+        {"comment count past the file's start", "\x1a" + editor_record({.comments = 255}), 0},
+        {"the whole file is the record", editor_record({}), 0},
+        {"a file shorter than a record", editor_record({}).substr(0, 127), -1},
         {"an empty file", "", -1},
-        {"the magic one byte before the end's record", ART + record({}) + "x", -1},
-        {"the magic in the middle", ART + record({}) + ART, -1},
-        {"another version", ART + record({.version = "01"}), -1},
-        {"a 1Ah in the art is the art's", "\x1a" + ART + record({}), long(ART.size() + 1)},
+        {"the magic one byte before the end's record", ART + editor_record({}) + "x", -1},
+        {"the magic in the middle", ART + editor_record({}) + ART, -1},
+        {"another version", ART + editor_record({.version = "01"}), -1},
+        {"a 1Ah in the art is the art's", "\x1a" + ART + editor_record({}), long(ART.size() + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +100,7 @@ TEST(Sauce, FieldsAndFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = parse(ART + record(c.f));
+        const auto r = parse(ART + editor_record(c.f));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->ice, c.ice);
         EXPECT_EQ(r->dots, c.dots);
@@ -123,7 +113,7 @@ TEST(Sauce, FieldsAndFlags) {
 // The host reads only the file's last bytes: offsets stay those of the whole file.
 TEST(Sauce, TailOfALargerFile) {
     const std::string file =
-        std::string(100000, 'x') + "\x1a" + comment_block(255) + record({.comments = 255});
+        std::string(100000, 'x') + "\x1a" + comment_block(255) + editor_record({.comments = 255});
     const std::string tail = file.substr(file.size() - pc::host::SAUCE_MAX_PART);
     const auto r =
         parse_sauce(std::span(reinterpret_cast<const u8*>(tail.data()), tail.size()), file.size());
@@ -139,8 +129,8 @@ TEST(Sauce, TailOfALargerFile) {
 TEST(Sauce, InputAndPictureDefaults) {
     testutil::TempDir dir;
     const std::string art = dir.file("art.ans"), other = dir.file("other.ans");
-    testutil::write_file(art, ART + "\x1a" + record({.tflags = 0x03}));
-    testutil::write_file(other, ART + record({.tflags = 0x04}));
+    testutil::write_file(art, ART + "\x1a" + editor_record({.tflags = 0x03}));
+    testutil::write_file(other, ART + editor_record({.tflags = 0x04}));
     const pc::Settings saved = pc::settings();
     pc::dos::ReadMarks& marks = pc::host::sauce_marks();
     marks.machine_started();

@@ -2,13 +2,9 @@
 // shows each coloured area without a line of another colour between its rows, at the device
 // scale factors where such lines showed, and blocks drawn in one column meeting row to row.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,92 +14,16 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
+#include "support/browser.h"
 #include "support/testutil.h"
 
 namespace {
 
 using namespace pc;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::string hex(Rgb c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
-    return buf;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<png_byte> rgba;
-    Rgb at(int x, int y) const {
-        const png_byte* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-// Reads a PNG file as 8-bit RGBA; on failure returns false with libpng's message in err.
-bool read_png(const std::string& path, Picture& pic, std::string& err) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        err = img.message;
-        return false;
-    }
-    img.format = PNG_FORMAT_RGBA;
-    pic.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr)) {
-        err = img.message;
-        png_image_free(&img);
-        return false;
-    }
-    pic.width = int(img.width);
-    pic.height = int(img.height);
-    return true;
-}
-
-// The browser on PATH, or empty.
-std::string find_chromium() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string exe = (dir.empty() ? "." : dir) + "/chromium";
-        if (access(exe.c_str(), X_OK) == 0) return exe;
-    }
-    return {};
-}
-
-// Shows the page in headless Chromium and reads back the screenshot. The browser gets a
-// profile of its own in dir and is killed, with all its processes, after a minute.
-void screenshot(const testutil::TempDir& dir, const std::string& page, double scale, Picture& pic) {
-    const std::string chromium = find_chromium();
-    ASSERT_FALSE(chromium.empty())
-        << "chromium is not on PATH: this test shows the HTML snapshot in it; install the "
-           "Debian package chromium";
-    const std::string png = dir.file("shot.png");
-    std::remove(png.c_str());
-    std::vector<std::string> args = {"-k", "5", "60", chromium, "--headless"};
-    if (geteuid() == 0) args.push_back("--no-sandbox");
-    for (const char* a :
-         {"--disable-gpu", "--hide-scrollbars", "--no-first-run", "--disable-extensions",
-          "--force-color-profile=srgb", "--window-size=1000,600"})
-        args.push_back(a);
-    args.push_back("--user-data-dir=" + dir.file("profile"));
-    args.push_back("--force-device-scale-factor=" + std::to_string(scale));
-    args.push_back("--screenshot=" + png);
-    args.push_back("file://" + page);
-    testutil::RunOptions opt;
-    opt.timeout_seconds = 75;
-    testutil::RunResult r = testutil::run("/usr/bin/timeout", args, opt);
-    ASSERT_TRUE(testutil::file_exists(png))
-        << "no screenshot from chromium (exit " << r.exit_code << "):\n"
-        << r.err;
-    std::string err;
-    ASSERT_TRUE(read_png(png, pic, err)) << png << ": " << err;
-}
+using browser::hex;
+using browser::Picture;
+using browser::Rgb;
 
 void fill(int top, int bottom, int left, int right, u8 ch, u8 attr) {
     for (int r = top; r <= bottom; r++)
@@ -228,7 +148,8 @@ TEST_P(SnapshotInBrowser, ColouredAreasHaveNoGapBetweenRows) {
     const std::string page = dir.file("screen.html");
     ASSERT_TRUE(host::write_snapshot(page));
     Picture pic;
-    ASSERT_NO_FATAL_FAILURE(screenshot(dir, page, GetParam(), pic));
+    const std::string why = browser::screenshot(dir, page, GetParam(), "1000,600", pic);
+    ASSERT_EQ(why, "");
     {
         SCOPED_TRACE("left half");
         check_column(pic, kLeft);

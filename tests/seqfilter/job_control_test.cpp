@@ -19,16 +19,8 @@
 
 namespace {
 
-std::string quote(const std::string& s) {
-    return testutil::shell_quote(s);
-}
-
-// The outputs of an sh command, both in one.
-std::string sh(const std::string& cmd, int* status = nullptr) {
-    const testutil::ShellResult r = testutil::shell(cmd);
-    if (status) *status = r.status;
-    return r.out;
-}
+using testutil::shell_out;
+using testutil::shell_quote;
 
 bool wait_until(const std::function<bool()>& done, int seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -66,33 +58,34 @@ class Shell {
   public:
     explicit Shell(const testutil::TempDir& dir)
         : tmux_("env -u TMUX -u TMUX_TMPDIR tmux -u -S " +
-                quote(dir.file("tmux-" + std::to_string(++count_))) + " -f /dev/null ") {
-        const std::string bash = "cd " + quote(dir.path()) +
+                shell_quote(dir.file("tmux-" + std::to_string(++count_))) + " -f /dev/null ") {
+        const std::string bash = "cd " + shell_quote(dir.path()) +
                                  " && exec env PS1='$ ' HISTFILE=/dev/null ULVERIN_DISPLAY=tty "
                                  "bash --norc --noprofile -i";
         int status = -1;
-        std::string out = sh(tmux_ + "new-session -d -x 100 -y 40 -s t " + quote(bash), &status);
+        std::string out =
+            shell_out(tmux_ + "new-session -d -x 100 -y 40 -s t " + shell_quote(bash), &status);
         ok_ = status == 0 && wait_for("$");
         if (!ok_) error_ = out + screen();
-        tty_ = sh(tmux_ + "display -p -t t '#{pane_tty}'");
+        tty_ = shell_out(tmux_ + "display -p -t t '#{pane_tty}'");
         while (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
     }
-    ~Shell() { sh(tmux_ + "kill-server"); }
+    ~Shell() { shell_out(tmux_ + "kill-server"); }
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
     void type(const std::string& line) const {
-        sh(tmux_ + "send-keys -t t -l " + quote(line));
-        sh(tmux_ + "send-keys -t t Enter");
+        shell_out(tmux_ + "send-keys -t t -l " + shell_quote(line));
+        shell_out(tmux_ + "send-keys -t t Enter");
     }
-    void key(const std::string& name) const { sh(tmux_ + "send-keys -t t " + name); }
-    std::string screen() const { return sh(tmux_ + "capture-pane -p -t t"); }
+    void key(const std::string& name) const { shell_out(tmux_ + "send-keys -t t " + name); }
+    std::string screen() const { return shell_out(tmux_ + "capture-pane -p -t t"); }
     bool wait_for(const std::string& text, int seconds = 20) const {
         return wait_until([&] { return screen().find(text) != std::string::npos; }, seconds);
     }
     // The pane's autowrap and cursor flags, "1 1" as the shell has them.
     std::string wrap_and_cursor() const {
-        return sh(tmux_ + "display -p -t t '#{wrap_flag} #{cursor_flag}'");
+        return shell_out(tmux_ + "display -p -t t '#{wrap_flag} #{cursor_flag}'");
     }
     // Raw mode as the virtual PC sets it: the suspend key is off (it is a PC key then).
     bool raw() const {
@@ -130,8 +123,8 @@ std::string slow_capture_text() {
 
 // Runs the command as a job of the shell; returns its process id (that of seqfilter).
 pid_t start_job(const Shell& shell, const testutil::TempDir& dir, const std::string& args) {
-    shell.type("sh -c 'echo $$ >pid; exec \"$0\" \"$@\"' " + quote(testutil::bin("seqfilter")) +
-               " " + args);
+    shell.type("sh -c 'echo $$ >pid; exec \"$0\" \"$@\"' " +
+               shell_quote(testutil::bin("seqfilter")) + " " + args);
     std::string pid;
     wait_until(
         [&] {
@@ -144,7 +137,7 @@ pid_t start_job(const Shell& shell, const testutil::TempDir& dir, const std::str
 
 bool have_tools() {
     int status = -1;
-    sh("command -v tmux && command -v bash", &status);
+    shell_out("command -v tmux && command -v bash", &status);
     return status == 0;
 }
 

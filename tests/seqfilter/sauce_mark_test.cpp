@@ -9,6 +9,7 @@
 #include "lib/startup/startup.h"
 #include "pc/host/sauce.h"
 #include "seqfilter/screen_helpers.h"
+#include "tests/support/sauce_record.h"
 #include "tests/support/testutil.h"
 
 using namespace sftest;
@@ -32,16 +33,13 @@ std::string sauce_part() {
     const std::string codes = "\x0c\x19X\x30\x16\x01\x4f hi";
     std::string comment = "COMNT" + std::string(64, ' ');
     comment.replace(5, codes.size(), codes);
-    std::string r(128, ' ');
-    r.replace(0, 7, "SAUCE00");
-    r.replace(7, 6, "Rows\x0c!");
-    r.replace(90, 4, std::string("\x10\x10\0\0", 4));
-    r[94] = 1;
-    r[95] = 1;
-    r[104] = 1;     // one comment line
-    r[105] = 0x03;  // iCE colours, 8 dots
-    r.replace(106, 22, std::string(22, '\0'));
-    return "\x1a" + comment + r;
+    // One comment line, iCE colours and 8 dots; a font name of NULs.
+    return "\x1a" + comment +
+           testsauce::record({.comments = 1,
+                              .tflags = 0x03,
+                              .file_size = 0x1010,
+                              .title = "Rows\x0c!",
+                              .font = ""});
 }
 
 struct Filtered {

@@ -24,16 +24,8 @@ const std::string PROMPT(PROMPT_TEXT, sizeof PROMPT_TEXT - 1);
 const std::string NOTICE = "seqfilter: waiting for a key: View File? (Y/n)\n";
 const std::string CAPTURE = "Hello \x1b[1;33mworld\x1b[0m\r\nsecond line\r\n";
 
-std::string quote(const std::string& s) {
-    return testutil::shell_quote(s);
-}
-
-// The outputs of an sh command, both in one.
-std::string sh(const std::string& cmd, int* status = nullptr) {
-    const testutil::ShellResult r = testutil::shell(cmd);
-    if (status) *status = r.status;
-    return r.out;
-}
+using testutil::shell_out;
+using testutil::shell_quote;
 
 bool wait_until(const std::function<bool()>& done, int seconds = 20) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -48,19 +40,19 @@ bool wait_until(const std::function<bool()>& done, int seconds = 20) {
 class Pane {
   public:
     Pane(const TempDir& dir, const std::string& command)
-        : tmux_("env -u TMUX -u TMUX_TMPDIR tmux -u -S " + quote(dir.file("tmux")) +
+        : tmux_("env -u TMUX -u TMUX_TMPDIR tmux -u -S " + shell_quote(dir.file("tmux")) +
                 " -f /dev/null ") {
-        const std::string run =
-            "cd " + quote(dir.path()) + " && " + command + "; echo $? > status; exec sleep 60";
+        const std::string run = "cd " + shell_quote(dir.path()) + " && " + command +
+                                "; echo $? > status; exec sleep 60";
         int status = -1;
-        error_ = sh(tmux_ + "new-session -d -x 80 -y 30 -s t " + quote(run), &status);
+        error_ = shell_out(tmux_ + "new-session -d -x 80 -y 30 -s t " + shell_quote(run), &status);
         ok_ = status == 0;
     }
-    ~Pane() { sh(tmux_ + "kill-server"); }
+    ~Pane() { shell_out(tmux_ + "kill-server"); }
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
-    void key(const std::string& name) const { sh(tmux_ + "send-keys -t t " + name); }
-    std::string screen() const { return sh(tmux_ + "capture-pane -p -t t"); }
+    void key(const std::string& name) const { shell_out(tmux_ + "send-keys -t t " + name); }
+    std::string screen() const { return shell_out(tmux_ + "capture-pane -p -t t"); }
     bool shows(const std::string& text) const {
         return wait_until([&] { return screen().find(text) != std::string::npos; });
     }
@@ -80,10 +72,10 @@ struct Fixture {
     std::string status() const { return testutil::read_file(dir.file("status")); }
 };
 
-const std::string SEQFILTER = quote(testutil::bin("seqfilter"));
+const std::string SEQFILTER = shell_quote(testutil::bin("seqfilter"));
 
 TEST(SeqfilterWaitNotice, APromptInAFileIsToldOnStandardError) {
-    if (sh("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+    if (shell_out("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
     Fixture s;
     // The display draws on the terminal; standard error is kept in a file here.
     Pane pane(s.dir, SEQFILTER + " in.cap > out.txt 2> err.txt");
@@ -103,7 +95,7 @@ TEST(SeqfilterWaitNotice, APromptInAFileIsToldOnStandardError) {
 // Standard error on the terminal being drawn on: the notice stands on its own line of the
 // screen while the program waits, and the screen is drawn whole again once the key came.
 TEST(SeqfilterWaitNotice, OnTheDrawnTerminalTheScreenIsDrawnAgain) {
-    if (sh("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+    if (shell_out("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
     Fixture s;
     Pane pane(s.dir, SEQFILTER + " in.cap > out.txt");
     ASSERT_TRUE(pane.ok()) << pane.error();
@@ -117,7 +109,7 @@ TEST(SeqfilterWaitNotice, OnTheDrawnTerminalTheScreenIsDrawnAgain) {
 }
 
 TEST(SeqfilterWaitNotice, APromptOnTheScreenIsNotTold) {
-    if (sh("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
+    if (shell_out("command -v tmux").empty()) GTEST_SKIP() << "no tmux";
     for (const char* display : {"tty", "none"}) {
         SCOPED_TRACE(display);
         Fixture s;

@@ -1,15 +1,16 @@
 // Headless Chromium for the tests of what a person sees in a browser: a page shown and its
-// screenshot read back with libpng (the tests that include this link libpng).
+// screenshot read back with libpng.
 #pragma once
-#include <png.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/png_file.h"
 #include "support/testutil.h"
 
 namespace browser {
@@ -27,31 +28,16 @@ inline std::string hex(Rgb c) {
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<png_byte> rgba;
+    std::vector<std::uint8_t> rgba;
     Rgb at(int x, int y) const {
-        const png_byte* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        const std::uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
         return {p[0], p[1], p[2]};
     }
 };
 
 // Reads a PNG file as 8-bit RGBA; on failure returns false with libpng's message in err.
 inline bool read_png(const std::string& path, Picture& pic, std::string& err) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        err = img.message;
-        return false;
-    }
-    img.format = PNG_FORMAT_RGBA;
-    pic.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr)) {
-        err = img.message;
-        png_image_free(&img);
-        return false;
-    }
-    pic.width = int(img.width);
-    pic.height = int(img.height);
-    return true;
+    return testutil::read_png(path, 4, pic.width, pic.height, pic.rgba, err);
 }
 
 // The browser on PATH, or empty.

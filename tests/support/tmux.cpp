@@ -27,6 +27,12 @@ ShellResult shell(const std::string& cmd) {
     return r;
 }
 
+std::string shell_out(const std::string& cmd, int* status) {
+    const ShellResult r = shell(cmd);
+    if (status) *status = r.status;
+    return r.out;
+}
+
 Tmux::Tmux() = default;
 
 Tmux::~Tmux() {

@@ -25,6 +25,8 @@ struct ShellResult {
 };
 // Runs a command with sh; the result holds both of its outputs.
 ShellResult shell(const std::string& cmd);
+// The same, giving both outputs in one, and the status in *status when asked.
+std::string shell_out(const std::string& cmd, int* status = nullptr);
 
 class Tmux {
   public:
