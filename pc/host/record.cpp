@@ -475,10 +475,7 @@ void record_finish() {
     if (!g_rec) return;
     const std::unique_ptr<Recording> r = std::move(g_rec);
     if (!r->has_options()) r->set_options(picture_defaults());
-    // The final screen, or the screen as the art left it when the input ends with a SAUCE
-    // record.
-    const TextCells* at = screen_at_sauce();
-    const bool ok = r->finish(at ? *at : screen_cells(), host_clock().monotonic_us());
+    const bool ok = r->finish(final_screen(), host_clock().monotonic_us());
     if (ok && r->full())
         std::fprintf(stderr,
                      "%s: recording %s: the size limit of %s was reached at %.2f s; the "

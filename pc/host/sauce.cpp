@@ -163,6 +163,10 @@ const TextCells* screen_at_sauce() {
     return g.reached ? &g.screen : nullptr;
 }
 
+TextCells final_screen() {
+    return g.reached ? g.screen : screen_cells();
+}
+
 PictureOptions picture_defaults() {
     const Settings& s = settings();
     const std::optional<SauceRecord>& rec = g.record;

@@ -61,6 +61,9 @@ void drop_sauce_listener(int id);
 // The screen as it stood at the SAUCE part (screen_cells() then), or null before the
 // program came there.
 const TextCells* screen_at_sauce();
+// The screen the pictures, the transcript and the recording end with: the one at the SAUCE
+// part when the program came there, else the screen as it is now.
+TextCells final_screen();
 
 // What the pictures draw with unless asked otherwise: the settings (ULVERIN_ICE,
 // ULVERIN_DOTS, ULVERIN_CURSOR) first, then the input's record, then 9 dots and no iCE.

@@ -80,9 +80,7 @@ bool write_snapshot(const std::string& path, std::string* err) {
     if (f == SnapshotFormat::Png) {
         Image image;
         std::string why;
-        // The screen as the art left it when the input ends with a SAUCE record.
-        const TextCells* at = screen_at_sauce();
-        bool ok = render_cells(at ? *at : screen_cells(), picture_defaults(), image, why);
+        bool ok = render_cells(final_screen(), picture_defaults(), image, why);
         if (!ok) why = path + ": " + why;
         ok = ok && write_png(path, image, why);
         if (!ok && err) *err = "snapshot " + why;

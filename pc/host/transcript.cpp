@@ -89,11 +89,7 @@ std::vector<TranscriptPage> Transcript::pages() const {
         top = window_.top;
         bottom = std::min(window_.bottom, s.rows - 1);
     }
-    // The final screen, or the screen as the art left it when the input ends with a SAUCE
-    // record.
-    const TextCells* at = screen_at_sauce();
-    const TextCells now = at ? TextCells{} : screen_cells();
-    const TextCells& screen = at ? *at : now;
+    const TextCells screen = final_screen();
     if (bottom > screen.rows - 1) bottom = screen.rows - 1;
     const size_t width = size_t(std::max(screen.cols, 0)) * 2;
     for (int r = top; r <= bottom && screen.cols > 0; r++)
