@@ -2,36 +2,16 @@
 
 #include <vector>
 
-#include "pc/bios/video.h"
 #include "pc/host/picture.h"
 #include "pc/host/sauce.h"
 #include "pc/host/textform.h"
-#include "pc/memory.h"
-#include "pc/settings.h"
 
 namespace pc::host {
 
 namespace {
 
-struct Cells {
-    int rows = 0, cols = 0;
-    bool mono = false;
-    std::vector<u8> bytes;
-};
-
-Cells grab() {
-    bios::Screen s = bios::screen();
-    Cells c;
-    c.rows = s.rows;
-    c.cols = s.cols;
-    c.mono = s.mono;
-    c.bytes.resize(size_t(s.rows) * size_t(s.cols) * 2);
-    mem_read(s.seg, s.off, c.bytes.data(), u32(c.bytes.size()));
-    return c;
-}
-
 // The screen as one block of rows, every cell of each row.
-std::vector<CellBlock> screen_block(const Cells& s) {
+std::vector<CellBlock> screen_block(const TextCells& s) {
     CellBlock rows;
     for (int r = 0; r < s.rows; r++)
         rows.push_back({s.bytes.data() + size_t(r) * size_t(s.cols) * 2, size_t(s.cols), s.mono});
@@ -53,7 +33,7 @@ SnapshotFormat snapshot_format(const std::string& path) {
 }
 
 std::string snapshot_bytes(SnapshotFormat format) {
-    Cells s = grab();
+    const TextCells s = screen_cells();
     switch (format) {
         case SnapshotFormat::Bin:
             return std::string(s.bytes.begin(), s.bytes.end());
