@@ -221,6 +221,19 @@ std::uint64_t phase_step(const TextCells& c, const PictureOptions& o) {
 
 }  // namespace
 
+void Recording::index_scratch(std::vector<u8>& index) const {
+    // A screen of another size than the first is drawn from the top left corner, cut to
+    // the canvas or on black.
+    index.assign(size_t(width_) * size_t(height_), 0);
+    const int w = std::min(width_, scratch_.width), h = std::min(height_, scratch_.height);
+    for (int y = 0; y < h; y++) {
+        const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
+        u8* q = &index[size_t(y) * size_t(width_)];
+        for (int x = 0; x < w; x++, p += 3)
+            q[x] = INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
+    }
+}
+
 void Recording::take(const TextCells& cells, std::uint64_t t) {
     if (!gif_ || failed_ || full_ || finished_) return;
     TextCells shown = cells;
@@ -232,16 +245,8 @@ void Recording::take(const TextCells& cells, std::uint64_t t) {
         fail(err);
         return;
     }
-    // A screen of another size than the first is drawn from the top left corner, cut to
-    // the canvas or on black.
-    std::vector<u8> index(size_t(width_) * size_t(height_), 0);
-    const int w = std::min(width_, scratch_.width), h = std::min(height_, scratch_.height);
-    for (int y = 0; y < h; y++) {
-        const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
-        u8* q = &index[size_t(y) * size_t(width_)];
-        for (int x = 0; x < w; x++, p += 3)
-            q[x] = INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
-    }
+    std::vector<u8> index;
+    index_scratch(index);
     const long cs = cs_at(t);
     if (pending_.set) {
         // A frame shown too short to be seen is merged into the next.
@@ -382,14 +387,7 @@ bool Recording::finish(const TextCells& last, std::uint64_t t) {
         if (gif_->file || begin(shown)) {
             std::string err;
             if (render_cells(shown, options_, scratch_, err)) {
-                pending_.index.assign(size_t(width_) * size_t(height_), 0);
-                const int w = std::min(width_, scratch_.width);
-                for (int y = 0; y < std::min(height_, scratch_.height); y++) {
-                    const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
-                    for (int x = 0; x < w; x++, p += 3)
-                        pending_.index[size_t(y) * size_t(width_) + size_t(x)] =
-                            INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
-                }
+                index_scratch(pending_.index);
                 if (!pending_.set) pending_.start_cs = 0;
                 pending_.set = true;
                 if (full_) end = pending_.start_cs + long(RECORD_HOLD_US / 10000);

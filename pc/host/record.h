@@ -80,6 +80,8 @@ class Recording {
 
     bool begin(const TextCells& cells);
     void take(const TextCells& cells, std::uint64_t t);
+    // The picture in scratch_ as palette indices on the canvas.
+    void index_scratch(std::vector<u8>& index) const;
     void fill_phases(std::uint64_t until);
     bool emit(long end_cs);
     bool write_frame(int left, int top, int width, int height, const u8* pixels, int stride,
