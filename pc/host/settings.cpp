@@ -4,13 +4,14 @@
 // would otherwise pass unseen.
 #include "pc/host/settings.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "pc/host/snapshot.h"
+#include "pc/host/textform.h"
+#include "pc/host/transcript.h"
 
 namespace pc::host {
 
@@ -45,10 +46,14 @@ bool apply_display(const char* v, Settings& s) {
     return true;
 }
 
+// A file name, taken when its extension is one the setting knows.
+bool take_file(const char* v, bool known, std::string& field) {
+    if (known) field = v;
+    return known;
+}
+
 bool apply_snapshot(const char* v, Settings& s) {
-    if (snapshot_format(v) == SnapshotFormat::Unknown) return false;
-    s.snapshot = v;
-    return true;
+    return take_file(v, snapshot_format(v) != SnapshotFormat::Unknown, s.snapshot);
 }
 
 bool apply_rows(const char* v, Settings& s) {
@@ -93,15 +98,11 @@ bool apply_dosver(const char* v, Settings& s) {
     return true;
 }
 
-bool apply_desqview(const char* v, Settings& s) {
+// 0 or 1 into the field.
+template <auto Field>
+bool apply_flag(const char* v, Settings& s) {
     if (!is(v, "0") && !is(v, "1")) return false;
-    s.desqview = is(v, "1");
-    return true;
-}
-
-bool apply_ice(const char* v, Settings& s) {
-    if (!is(v, "0") && !is(v, "1")) return false;
-    s.ice = is(v, "1");
+    s.*Field = is(v, "1");
     return true;
 }
 
@@ -111,26 +112,8 @@ bool apply_dots(const char* v, Settings& s) {
     return true;
 }
 
-bool apply_cursor(const char* v, Settings& s) {
-    if (!is(v, "0") && !is(v, "1")) return false;
-    s.cursor = is(v, "1");
-    return true;
-}
-
 bool apply_transcript(const char* v, Settings& s) {
-    const std::string_view name = v;
-    bool known = false;
-    for (std::string_view ext : {".txt", ".ans", ".html", ".htm", ".png"}) {
-        if (name.size() <= ext.size()) continue;
-        const std::string_view tail = name.substr(name.size() - ext.size());
-        bool same = true;
-        for (size_t i = 0; i < ext.size(); ++i)
-            same = same && std::tolower(static_cast<unsigned char>(tail[i])) == ext[i];
-        known = known || same;
-    }
-    if (!known) return false;
-    s.transcript = v;
-    return true;
+    return take_file(v, transcript_format(v) != TranscriptFormat::Unknown, s.transcript);
 }
 
 // The rates of modems and serial lines.
@@ -152,14 +135,7 @@ bool apply_baud(const char* v, Settings& s) {
 }
 
 bool apply_record(const char* v, Settings& s) {
-    const std::string_view name = v;
-    if (name.size() <= 4) return false;
-    std::string ext;
-    for (char c : name.substr(name.size() - 4))
-        ext += char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".gif") return false;
-    s.record = v;
-    return true;
+    return take_file(v, form_extension(v) == "gif", s.record);
 }
 
 const SettingInfo SETTINGS[] = {
@@ -179,18 +155,19 @@ const SettingInfo SETTINGS[] = {
     {"ULVERIN_DOSVER", "a version from 1.00 to 255.99, such as 3.30", "5.00",
      "the DOS version the program is told", apply_dosver},
     {"ULVERIN_DESQVIEW", "0 or 1", "0",
-     "1 answers as the DESQview multitasker, with its shadow buffer", apply_desqview},
+     "1 answers as the DESQview multitasker, with its shadow buffer",
+     apply_flag<&Settings::desqview>},
     {"ULVERIN_TRANSCRIPT", "a file name ending in .txt, .ans, .html, .htm or .png", "none",
      "the file that receives every row of the window as it leaves the screen, then the "
      "window as it ends",
      apply_transcript},
     {"ULVERIN_ICE", "0 or 1", "0, or what a SAUCE record says",
      "1 draws blinking cells in the pictures with a bright background instead (iCE colours)",
-     apply_ice},
+     apply_flag<&Settings::ice>},
     {"ULVERIN_DOTS", "8 or 9", "9, or what a SAUCE record says",
      "the width of a character cell in the pictures, in dots", apply_dots},
     {"ULVERIN_CURSOR", "0 or 1", "0", "1 draws the hardware cursor in the pictures when it shows",
-     apply_cursor},
+     apply_flag<&Settings::cursor>},
     {"ULVERIN_BAUD",
      "0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 33600, 38400, "
      "57600 or 115200",
