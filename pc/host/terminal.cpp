@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "pc/host/textform.h"
+
 namespace pc::host {
 
 namespace {
@@ -256,12 +258,7 @@ void Renderer::write_rows(std::string& out) {
     for (int r = 0; r < rows_; r++) {
         const u8* row = &last_[size_t(r) * size_t(cols_) * 2];
         // Blank cells at the end of the row that show nothing are left out.
-        int end = cols_;
-        while (end > 0) {
-            Look l = attr_look(row[2 * end - 1], mono_);
-            if (!blank_glyph(row[2 * end - 2]) || l.bg != 0 || l.underline) break;
-            end--;
-        }
+        const int end = int(visible_end(row, size_t(cols_), mono_));
         bool known = false;
         Look look;
         for (int c = 0; c < end; c++) {
