@@ -75,8 +75,8 @@ std::string g_name;
 struct LastText {
     static constexpr size_t MAX = 80;
     int fd = -1;       // the descriptor it went to
-    std::string line;  // the line being written, its last MAX bytes
-    std::string done;  // the last line ended before it
+    std::string line;  // the line being written, at least its last MAX bytes
+    std::string done;  // the last line ended before it, likewise
     u32 console = 0;   // con::written() after it
     void take(int to, const u8* p, u32 n) {
         if (to != fd) {
@@ -89,11 +89,16 @@ struct LastText {
                 if (!line.empty()) done = std::move(line);
                 line.clear();
             } else {
-                if (line.size() == MAX) line.erase(0, 1);
+                // Cut back now and then rather than by a byte for each byte.
+                if (line.size() == 2 * MAX) line.erase(0, MAX);
                 line += char(p[i]);
             }
         }
         console = con::written();
+    }
+    // The last MAX bytes of what is kept.
+    static std::string_view tail(const std::string& s) {
+        return std::string_view(s).substr(s.size() > MAX ? s.size() - MAX : 0);
     }
 };
 LastText g_last;
@@ -130,7 +135,7 @@ Watched g_watched;
 // it is quoted on standard error, once. True when that is the terminal being drawn on.
 bool tell_wait() {
     if (g_last.fd < 0 || isatty(g_last.fd) || con::written() != g_last.console) return false;
-    const std::string& line = g_last.line.empty() ? g_last.done : g_last.line;
+    const std::string_view line = LastText::tail(g_last.line.empty() ? g_last.done : g_last.line);
     std::string quoted;
     for (char c : line) {
         const u8 ch = u8(c);
