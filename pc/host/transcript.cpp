@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "pc/bios/video.h"
 #include "pc/host/picture.h"
 #include "pc/host/sauce.h"
 #include "pc/host/textform.h"
@@ -83,14 +82,13 @@ void Transcript::end_page() {
 std::vector<TranscriptPage> Transcript::pages() const {
     std::vector<TranscriptPage> out = done_;
     TranscriptPage last = page_;
-    const bios::Screen s = bios::screen();
-    int top = 0, bottom = s.rows - 1;
+    // The window's rows of the screen the pictures end with.
+    const TextCells screen = final_screen();
+    int top = 0, bottom = screen.rows - 1;
     if (known_) {
         top = window_.top;
-        bottom = std::min(window_.bottom, s.rows - 1);
+        bottom = std::min(window_.bottom, screen.rows - 1);
     }
-    const TextCells screen = final_screen();
-    if (bottom > screen.rows - 1) bottom = screen.rows - 1;
     const size_t width = size_t(std::max(screen.cols, 0)) * 2;
     for (int r = top; r <= bottom && screen.cols > 0; r++)
         last.push_back(
@@ -114,11 +112,12 @@ constexpr HtmlPage HTML_PAGE = {
 // the largest picture loses the rows at its foot, counted in cut.
 bool write_picture(const std::string& path, const std::vector<TranscriptPage>& pages, size_t& cut,
                    size_t& drawn, std::string& err) {
-    const bios::Screen s = bios::screen();
+    // The glyphs and width of the screen the last page's rows were taken from.
+    const TextCells s = final_screen();
     TextCells t;
     t.cols = std::max(s.cols, 1);
     t.mono = s.mono;
-    t.glyph_height = glyph_height_for_rows(s.rows);
+    t.glyph_height = s.glyph_height;
     PictureOptions o = picture_defaults();
     o.cursor = false;
     const TranscriptPage none;
