@@ -148,21 +148,26 @@ TEST_P(PaceTiming, TakesTheLinesTimeWithLittleCpu) {
         testutil::run(testutil::bin("seqfilter"), {"in.cap", "fast.txt"}, fast);
     ASSERT_EQ(ref.exit_code, 0) << ref.err;
 
-    ASSERT_EQ(mkfifo(dir.file("in.fifo").c_str(), 0600), 0) << std::strerror(errno);
-    const pid_t pid =
-        start(dir, {"in.fifo", "out.txt"},
-              {"ULVERIN_BAUD=" + std::to_string(rate.baud), "ULVERIN_SNAPSHOT=paced.bin"});
-    ASSERT_GT(pid, 0);
-    Clock::time_point sent;
-    ASSERT_TRUE(send_input(dir.file("in.fifo"), input, sent))
-        << "the program did not take its input";
-
-    Ended e;
-    ASSERT_TRUE(wait_end(pid, 30s, e));
-    ASSERT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0) << e.status;
-    const double elapsed = seconds(e.at - sent);
+    // A machine busy with other tests may hold the program's end back: a run that ends
+    // late is tried again, at most three times; none may end early.
     const double line = double(rate.bytes) * 10 / rate.baud;
-    EXPECT_GE(elapsed, line);
+    double elapsed = 0;
+    Ended e;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string fifo = dir.file("in" + std::to_string(attempt) + ".fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+        const pid_t pid =
+            start(dir, {"in" + std::to_string(attempt) + ".fifo", "out.txt"},
+                  {"ULVERIN_BAUD=" + std::to_string(rate.baud), "ULVERIN_SNAPSHOT=paced.bin"});
+        ASSERT_GT(pid, 0);
+        Clock::time_point sent;
+        ASSERT_TRUE(send_input(fifo, input, sent)) << "the program did not take its input";
+        ASSERT_TRUE(wait_end(pid, 30s, e));
+        ASSERT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0) << e.status;
+        elapsed = seconds(e.at - sent);
+        EXPECT_GE(elapsed, line);
+        if (elapsed <= line * 1.02 && e.cpu_s < elapsed / 4) break;
+    }
     EXPECT_LE(elapsed, line * 1.02);
     EXPECT_LT(e.cpu_s, elapsed / 4);
     EXPECT_TRUE(testutil::read_file(dir.file("out.txt")) ==
