@@ -580,11 +580,12 @@ u16 draw_rows(const u8* text, u16 n) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return 0;
 #endif
-    if (SHADOW_SWITCH) return 0;
+    // A virtual screen or a shadow buffer (DVFLAG) makes every refresh a full one: left to WRTSTR.
+    if (SHADOW_SWITCH || VIDEO.VIRTUAL || DVFLAG == 'Y') return 0;
     refresh();
     // Rows that scroll off are never drawn here, so nothing is done while anyone takes them.
-    if (!refresh_unchanged() || !WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 ||
-        scrl_in_use() || pc::bios::rows_listened())
+    if (!WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 || scrl_in_use() ||
+        pc::bios::rows_listened())
         return 0;
     int top, bottom;
     if (!window_rows(top, bottom)) return 0;
