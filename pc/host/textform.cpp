@@ -87,11 +87,25 @@ void html_escape_glyph(std::string& out, u8 ch) {
     }
 }
 
+// A cell as the page draws it. A full block that does not blink is its background in the
+// block's colour: a browser's block glyph can fall a fraction of a pixel short of the cell
+// and leave thin seams between the cells of a bar.
+Look html_look(const CellRow& row, size_t c, u8& glyph) {
+    Look l = look(row, c);
+    glyph = ch(row, c);
+    if (glyph == 0xDB && !l.blink) {
+        l.bg = l.fg;
+        glyph = ' ';
+    }
+    return l;
+}
+
 void html_row(std::string& out, const CellRow& row) {
     out += "<div>";
     size_t c = 0;
+    u8 glyph;
     while (c < row.cols) {
-        const Look l = look(row, c);
+        const Look l = html_look(row, c, glyph);
         out += "<span class=\"f";
         out += std::to_string(l.fg);
         out += " b";
@@ -99,7 +113,10 @@ void html_row(std::string& out, const CellRow& row) {
         if (l.underline) out += " underline";
         if (l.blink) out += " blink";
         out += "\">";
-        while (c < row.cols && look(row, c) == l) html_escape_glyph(out, ch(row, c++));
+        while (c < row.cols && html_look(row, c, glyph) == l) {
+            html_escape_glyph(out, glyph);
+            c++;
+        }
         out += "</span>";
     }
     out += "</div>\n";
@@ -135,7 +152,8 @@ void html_head(std::string& out, const HtmlPage& page, const std::vector<CellBlo
     for (const CellBlock& b : blocks)
         for (const CellRow& row : b)
             for (size_t c = 0; c < row.cols; c++) {
-                const Look l = look(row, c);
+                u8 glyph;
+                const Look l = html_look(row, c, glyph);
                 fg_used[l.fg & 15] = true;
                 bg_used[l.bg & 15] = true;
             }

@@ -47,8 +47,11 @@ constexpr Rgb kBlue{0x00, 0x00, 0xaa}, kRed{0xaa, 0x00, 0x00}, kGreen{0x00, 0xaa
     kCyan{0x00, 0xaa, 0xaa}, kMagenta{0xaa, 0x00, 0xaa}, kYellow{0xff, 0xff, 0x55};
 const std::vector<Area> kLeft = {{0, 7, 0x1F, kBlue}, {8, 16, 0x4F, kRed}, {17, 24, 0x2F, kGreen}};
 const std::vector<Area> kRight = {{0, 11, 0x3F, kCyan}, {12, 24, 0x5F, kMagenta}};
-// A column of full blocks in yellow, rows 2 to 22.
+// A column of full blocks in yellow, rows 2 to 22, and a bar of them in bright green along
+// row 24, clear of the column and of the middle of the right half.
 constexpr int kBlockCol = 74, kBlockTop = 2, kBlockBottom = 22;
+constexpr int kBarRow = 24, kBarLeft = 62, kBarRight = 72;
+constexpr Rgb kLime{0x55, 0xff, 0x55};
 
 // The areas, with bright white text here and there (never in the middle of a half) and the
 // column of blocks.
@@ -64,6 +67,7 @@ void draw_screen() {
         if (r >= kBlockTop && r <= kBlockBottom)
             fill(r, r, kBlockCol, kBlockCol, 0xDB, u8((right & 0xF0) | 0x0E));
     }
+    fill(kBarRow, kBarRow, kBarLeft, kBarRight, 0xDB, u8((kRight.back().attr & 0xF0) | 0x0A));
 }
 
 // The box of the pixels of exactly one colour.
@@ -134,6 +138,34 @@ void check_blocks(const Picture& pic) {
                       << " (is the Debian package fonts-dejavu-core installed?)";
 }
 
+// Along the middle of the bar of full blocks, every pixel is near their colour: no seam
+// between its cells.
+void check_bar(const Picture& pic) {
+    int y = pic.height - 1;
+    auto yellow_in_row = [&](int row) {
+        for (int x = 0; x < pic.width; x++)
+            if (pic.at(x, row) == kLime) return true;
+        return false;
+    };
+    while (y > 0 && !yellow_in_row(y)) y--;
+    int bottom = y;
+    while (y > 0 && yellow_in_row(y)) y--;
+    y = (y + 1 + bottom) / 2;
+    int left = 0, right = pic.width - 1;
+    while (left < pic.width && !(pic.at(left, y) == kLime)) left++;
+    while (right > left && !(pic.at(right, y) == kLime)) right--;
+    ASSERT_GT(right - left, 40) << "no bar of blocks at y=" << y;
+    int off = 0, first_off = -1;
+    for (int x = left; x <= right; x++) {
+        Rgb p = pic.at(x, y);
+        if (std::abs(p.r - kLime.r) + std::abs(p.g - kLime.g) + std::abs(p.b - kLime.b) > 48) {
+            off++;
+            if (first_off < 0) first_off = x;
+        }
+    }
+    EXPECT_EQ(off, 0) << "seams in the bar at y=" << y << ", first at x=" << first_off;
+}
+
 class SnapshotInBrowser : public ::testing::TestWithParam<double> {
   protected:
     void SetUp() override {
@@ -159,6 +191,7 @@ TEST_P(SnapshotInBrowser, ColouredAreasHaveNoGapBetweenRows) {
         check_column(pic, kRight);
     }
     check_blocks(pic);
+    check_bar(pic);
 }
 
 // Device scale factors of common screens and zooms: fractional ones put row edges inside
