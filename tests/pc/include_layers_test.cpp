@@ -1,7 +1,7 @@
 // Every #include of the tree runs down the layers: programs -> lib -> machine, host ->
-// machine; tests and benchmarks may include anything. An include is resolved as the
-// compiler resolves it (the including file's folder first, then the source root and tests/),
-// so a relative path that climbs into another layer is caught too.
+// machine and outputs, outputs -> nothing of ours; tests and benchmarks may include anything. An
+// include is resolved as the compiler resolves it (the including file's folder first, then the
+// source root and tests/), so a relative path that climbs into another layer is caught too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Layer { Machine, Host, Lib, Vrk, Seqfilter, Anything, Outside };
+enum class Layer { Machine, Host, Out, Lib, Vrk, Seqfilter, Anything, Outside };
 
 const char* name(Layer l) {
     switch (l) {
@@ -24,6 +24,8 @@ const char* name(Layer l) {
             return "machine";
         case Layer::Host:
             return "host";
+        case Layer::Out:
+            return "out";
         case Layer::Lib:
             return "lib";
         case Layer::Vrk:
@@ -47,6 +49,7 @@ Layer layer_of(const fs::path& rel) {
         ++it;
         return it != rel.end() && it->string() == "host" ? Layer::Host : Layer::Machine;
     }
+    if (top == "out") return Layer::Out;
     if (top == "lib") return Layer::Lib;
     if (top == "vrk") return Layer::Vrk;
     if (top == "seqfilter") return Layer::Seqfilter;
@@ -58,6 +61,7 @@ bool allowed(Layer from, Layer to) {
     if (to == Layer::Outside || from == Layer::Anything || from == to) return true;
     switch (from) {
         case Layer::Host:
+            return to == Layer::Machine || to == Layer::Out;
         case Layer::Lib:
             return to == Layer::Machine;
         case Layer::Vrk:
@@ -109,7 +113,7 @@ bool include_of(const std::string& line, std::string& inc, bool& quoted) {
 std::vector<Violation> scan(const fs::path& root) {
     static const std::vector<std::string> EXTENSIONS = {".h", ".hpp", ".cpp", ".cc", ".cxx"};
     std::vector<Violation> out;
-    for (const char* top : {"pc", "lib", "vrk", "seqfilter"}) {
+    for (const char* top : {"pc", "out", "lib", "vrk", "seqfilter"}) {
         if (!fs::exists(root / top)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
             if (!entry.is_regular_file()) continue;
@@ -162,6 +166,11 @@ TEST(IncludeLayers, DirectionsRunDownTheLayers) {
     EXPECT_FALSE(allowed(Layer::Vrk, Layer::Seqfilter));
     EXPECT_FALSE(allowed(Layer::Seqfilter, Layer::Host));
     EXPECT_FALSE(allowed(Layer::Lib, Layer::Anything));
+    EXPECT_TRUE(allowed(Layer::Host, Layer::Out));
+    EXPECT_FALSE(allowed(Layer::Out, Layer::Machine));
+    EXPECT_FALSE(allowed(Layer::Out, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Machine, Layer::Out));
+    EXPECT_FALSE(allowed(Layer::Lib, Layer::Out));
     EXPECT_EQ(layer_of("pc/host/display.h"), Layer::Host);
     EXPECT_EQ(layer_of("pc/bios/video.h"), Layer::Machine);
     EXPECT_EQ(layer_of("tests/support/testutil.h"), Layer::Anything);
