@@ -17,13 +17,13 @@ std::map<std::pair<std::uint64_t, std::uint64_t>, u8> g_record;  // device, inod
 void set_extra_attr(const std::string& host, u8 bits) {
     bits &= ATTR_EXTRA;
     if (hostfs().set_dos_attr(host, bits) == 0) return;
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return;
-    g_record[{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}] = bits;
+    Entry st;
+    if (drive().stat(host, st) != 0) return;
+    g_record[{st.dev, st.ino}] = bits;
 }
 
-u8 extra_attr(const std::string& host, const struct stat& st) {
-    auto it = g_record.find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+u8 extra_attr(const std::string& host, const Entry& st) {
+    auto it = g_record.find({st.dev, st.ino});
     if (it != g_record.end()) return it->second;
     u8 bits = 0;
     if (hostfs().get_dos_attr(host, bits) != 0) return 0;

@@ -8,13 +8,11 @@
 // the file's close fails. Console handles (a terminal the display shows, CON) write through
 // the BIOS at once; NUL and the predefined AUX and PRN are null devices, the other device
 // names hardware that is never ready. The host side goes through pc/dos/hostfs.h.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "pc/dos/con.h"
 #include "pc/dos/hostfs.h"
@@ -184,8 +182,8 @@ Result<u16> open_host(const std::string& path, const OpenHow& how, u8 drive) {
     return install(kind_of(hf), hf, how.read, how.write, drive);
 }
 
-bool read_only(const struct stat& st) {
-    return (st.st_mode & 0222) == 0;
+bool read_only(const Entry& st) {
+    return !st.writable;
 }
 
 Result<u16> do_open(const char* path, u8 mode) {
@@ -197,7 +195,7 @@ Result<u16> do_open(const char* path, u8 mode) {
     const Resolved& f = r.value;
     if (f.device != Device::None) return open_device(f.device, access != 1, access != 0, f.drive);
     if (!f.exists) return Err::FileNotFound;
-    if (S_ISDIR(f.st.st_mode)) return Err::AccessDenied;
+    if (f.st.folder) return Err::AccessDenied;
     // Read-only is the kernel's own rule: root may not write such a file either.
     if (access != 0 && read_only(f.st)) return Err::AccessDenied;
     OpenHow how;
@@ -223,7 +221,7 @@ Result<u16> do_create(const char* path, u16 attr) {
     OpenHow how;
     how.read = how.write = true;
     if (f.exists) {
-        if (S_ISDIR(f.st.st_mode) || read_only(f.st)) return Err::AccessDenied;
+        if (f.st.folder || read_only(f.st)) return Err::AccessDenied;
         how.truncate = true;
         Result<u16> h = open_host(f.host, how, f.drive);
         // The file takes the attributes it is created with.
@@ -250,13 +248,17 @@ Result<u16> do_create_temp(char* path, u16 attr) {
     std::string where = dir.empty() ? "." : add_sep ? dir + "\\" : dir;
     Result<Resolved> r = resolve(where.c_str(), true);
     if (!r.ok()) return r.err;
-    if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return Err::PathNotFound;
+    if (!r.value.exists || !r.value.st.folder) return Err::PathNotFound;
     static const char HEX[] = "0123456789ABCDEF";
     OpenHow how;
     how.read = how.write = how.create = how.exclusive = true;
     how.mode = (attr & 1) ? 0444 : 0666;
+    // Names differ from process to process by the time and where the process's data lies.
+    const std::uint64_t seed =
+        std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
+        std::uint64_t(reinterpret_cast<std::uintptr_t>(&g_temp_serial));
     for (int attempt = 0; attempt < 4096; attempt++) {
-        u32 x = (g_temp_serial++ * 2654435761u) ^ u32(std::time(nullptr)) ^ (u32(getpid()) << 12);
+        u32 x = (g_temp_serial++ * 2654435761u) ^ u32(seed) ^ u32(seed >> 32);
         char name[9];
         for (int i = 0; i < 8; i++) name[i] = HEX[(x >> (28 - 4 * i)) & 15];
         name[8] = 0;

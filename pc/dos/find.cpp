@@ -6,7 +6,6 @@
 // caller hands back; an area that names no live search has no more files.
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "pc/dos/internal.h"
 
@@ -104,11 +103,9 @@ bool fcb_match(const char pat[11], std::string_view dos_name) {
     return true;
 }
 
-// DOS packed date and time of a host time, kept within what they can hold.
-void dos_stamp(time_t t, u16& time, u16& date) {
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    int year = tm.tm_year + 1900;
+// DOS packed date and time of a local time, kept within what they can hold.
+void dos_stamp(const Stamp& t, u16& time, u16& date) {
+    const int year = t.year;
     if (year < 1980) {
         time = 0;
         date = (1 << 5) | 1;
@@ -119,27 +116,25 @@ void dos_stamp(time_t t, u16& time, u16& date) {
         date = u16((127 << 9) | (12 << 5) | 31);
         return;
     }
-    time = u16((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date = u16(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = u16((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+    date = u16(((year - 1980) << 9) | (t.month << 5) | t.day);
 }
 
 // The entry as a search reports it, when the search attribute lets it through.
 bool make_found(const std::string& dir, const std::string& host, const std::string& dos, u8 sattr,
                 Found& f) {
-    struct stat st;
+    Entry st;
     std::string path = dir == "/" ? "/" + host : dir + "/" + host;
-    if (stat(path.c_str(), &st) != 0) return false;
-    f.attr = S_ISDIR(st.st_mode) ? ATTR_DIR : ATTR_ARCHIVE;
-    if ((st.st_mode & 0222) == 0) f.attr |= ATTR_READ_ONLY;
+    if (drive().stat(path, st) != 0) return false;
+    f.attr = st.folder ? ATTR_DIR : ATTR_ARCHIVE;
+    if (!st.writable) f.attr |= ATTR_READ_ONLY;
     if (host[0] == '.') f.attr |= ATTR_HIDDEN;
     f.attr |= extra_attr(path, st);
     if ((f.attr & ATTR_DIR) && !(sattr & ATTR_DIR)) return false;
     if ((f.attr & ATTR_HIDDEN) && !(sattr & ATTR_HIDDEN)) return false;
     if ((f.attr & ATTR_SYSTEM) && !(sattr & ATTR_SYSTEM)) return false;
-    dos_stamp(st.st_mtime, f.time, f.date);
-    f.size = S_ISDIR(st.st_mode)                       ? 0
-             : std::uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                       : u32(st.st_size);
+    dos_stamp(st.modified, f.time, f.date);
+    f.size = st.folder ? 0 : st.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(st.size);
     std::memset(f.name, 0, sizeof f.name);
     std::memcpy(f.name, dos.data(), std::min<size_t>(dos.size(), DTA_NAME_LEN - 1));
     return true;

@@ -4,14 +4,13 @@
 // the public functions of pc/dos.h only turn that into registers through reply(), which is
 // the one place that records the error that 59h reports.
 #pragma once
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos/drive.h"
 #include "pc/dos/hostfs.h"
 
 namespace pc::dos::k {
@@ -58,6 +57,8 @@ constexpr u8 DRIVE_LETTERS = 26;
 constexpr u8 CRIT_NOT_READY = 2;
 // Longest name a caller may pass (DOS keeps names in 128-byte buffers).
 constexpr size_t MAX_NAME = 127;
+// Longest component a host folder holds.
+constexpr size_t MAX_COMPONENT = 255;
 
 bool drive_exists(u8 drive);
 u8 current_drive_number();
@@ -82,7 +83,7 @@ struct Resolved {
     std::string name;              // host name of the entry: the one found, or the name as given
     std::string host;  // dir + "/" + name (dir itself when the name ends in a directory)
     bool exists = false;
-    struct stat st {};  // valid when exists (links followed)
+    Entry st;  // valid when exists (links followed)
 };
 
 // Resolves all but the last component. `last` receives the last component as given (empty
@@ -115,7 +116,7 @@ void drives_reset();
 // Hidden (02h) and system (04h): the attribute bits a host file keeps beside its mode.
 constexpr u8 ATTR_EXTRA = 0x06;
 void set_extra_attr(const std::string& host, u8 bits);
-u8 extra_attr(const std::string& host, const struct stat& st);
+u8 extra_attr(const std::string& host, const Entry& st);
 void attrib_reset();
 
 void files_reset();     // closes what is open, predefines handles 0..4

@@ -4,13 +4,9 @@
 // C: is rooted at the start directory, Z: at the host root, A: is a floppy drive without a
 // disk. Each drive keeps its current directory as an absolute host path. `..` works on host
 // paths, so it may lead above C:'s root; a current directory that leaves C: that way is
-// kept (and reported) as Z:'s, and Z: becomes the current drive when C: was.
-#include <dirent.h>
-#include <unistd.h>
-
+// kept (and reported) as Z:'s, and Z: becomes the current drive when C: was. The host tree
+// is reached through the drive seam (pc/dos/drive.h).
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <set>
 
@@ -23,15 +19,15 @@ namespace k {
 
 namespace {
 
-// A drive: a host directory tree, or a floppy drive whose disk is never there.
-struct Drive {
+// A drive letter: a host directory tree, or a floppy drive whose disk is never there.
+struct Letter {
     enum class Kind : u8 { None, Host, NoDisk } kind = Kind::None;
     std::string root;  // a host drive: absolute host path, no trailing '/' (but the host root)
     std::string cwd;   // absolute host path at or below root
 };
-Drive g_drives[DRIVE_LETTERS];
-Drive& g_c = g_drives[DRIVE_C];
-Drive& g_z = g_drives[DRIVE_Z];
+Letter g_drives[DRIVE_LETTERS];
+Letter& g_c = g_drives[DRIVE_C];
+Letter& g_z = g_drives[DRIVE_Z];
 u8 g_cur = DRIVE_C;
 
 constexpr char VALID83_PUNCT[] = "!#$%&'()-@^_`{}~";
@@ -93,8 +89,8 @@ std::string normal(const std::string& p) {
     return out;
 }
 
-Drive* drive_state(u8 d) {
-    return d < DRIVE_LETTERS && g_drives[d].kind == Drive::Kind::Host ? &g_drives[d] : nullptr;
+Letter* drive_state(u8 d) {
+    return d < DRIVE_LETTERS && g_drives[d].kind == Letter::Kind::Host ? &g_drives[d] : nullptr;
 }
 
 // A drive without a disk: every request meets "drive not ready" until the answer is other
@@ -154,7 +150,7 @@ bool has_wild(std::string_view s) {
 }
 
 bool drive_exists(u8 d) {
-    return d < DRIVE_LETTERS && g_drives[d].kind != Drive::Kind::None;
+    return d < DRIVE_LETTERS && g_drives[d].kind != Letter::Kind::None;
 }
 
 Device device_named(std::string_view comp) {
@@ -198,13 +194,11 @@ std::string fit83(std::string_view n) {
 
 bool list_dir(const std::string& dir, std::vector<DirEntry>& out) {
     out.clear();
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        out.push_back({e->d_name, {}});
-    }
-    closedir(d);
+    std::vector<std::string> names;
+    if (drive().list(dir, names) != 0) return false;
+    out.reserve(names.size());
+    for (std::string& n : names)
+        if (n != "." && n != "..") out.push_back({std::move(n), {}});
     std::sort(out.begin(), out.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.host < b.host; });
     assign_aliases(out);
@@ -227,19 +221,18 @@ std::string dos_name_in(const std::string& dir, const std::string& host_name) {
 }
 
 std::string lookup(const std::string& dir, std::string_view comp) {
-    if (comp.empty() || comp.size() > NAME_MAX) return {};
-    struct stat st;
-    if (lstat(join(dir, comp).c_str(), &st) == 0) return std::string(comp);
+    if (comp.empty() || comp.size() > MAX_COMPONENT) return {};
+    Entry st;
+    if (drive().lstat(join(dir, comp), st) == 0) return std::string(comp);
     std::string best;
     bool found = false;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string_view n = e->d_name;
+    std::vector<std::string> names;
+    if (drive().list(dir, names) == 0) {
+        for (const std::string& n : names) {
             if (n == "." || n == ".." || !ieq(n, comp)) continue;
             if (!found || n < best) best = n;
             found = true;
         }
-        closedir(d);
     }
     if (found) return best;
     if (comp.find('~') == std::string_view::npos) return {};
@@ -265,11 +258,11 @@ Result<Resolved> resolve_parent(const char* name, bool write, std::string& last)
         s.remove_prefix(2);
     }
     if (!drive_exists(r.drive)) return Err::BadDrive;
-    const Drive* dp = drive_state(r.drive);
+    const Letter* dp = drive_state(r.drive);
     if (!dp) return no_disk(r.drive, write);
     if (Err e = take_fault(write, r.drive); e != Err::None) return e;
 
-    const Drive& d = *dp;
+    const Letter& d = *dp;
     std::string cur;
     if (!s.empty() && s.front() == '/' && !explicit_drive)
         cur = "/";  // a host path
@@ -301,8 +294,8 @@ Result<Resolved> resolve_parent(const char* name, bool write, std::string& last)
         std::string e = lookup(cur, c);
         if (e.empty()) return Err::PathNotFound;
         std::string next = join(cur, e);
-        struct stat st;
-        if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Err::PathNotFound;
+        Entry st;
+        if (drive().stat(next, st) != 0 || !st.folder) return Err::PathNotFound;
         cur = std::move(next);
     }
     r.dir = std::move(cur);
@@ -329,38 +322,33 @@ Result<Resolved> resolve(const char* name, bool write) {
     if (last.empty() || last == "." || last == "..") {
         if (last == "..") r.dir = parent(r.dir);
         r.host = r.dir;
-        r.exists = stat(r.host.c_str(), &r.st) == 0;
+        r.exists = drive().stat(r.host, r.st) == 0;
         return p;
     }
     if (has_wild(last)) return Err::FileNotFound;
     std::string e = lookup(r.dir, last);
     r.name = e.empty() ? last : e;
     r.host = join(r.dir, r.name);
-    r.exists = !e.empty() && stat(r.host.c_str(), &r.st) == 0;
+    r.exists = !e.empty() && drive().stat(r.host, r.st) == 0;
     return p;
 }
 
 std::string drive_root(u8 drive) {
-    const Drive* d = drive_state(drive);
+    const Letter* d = drive_state(drive);
     return d ? d->root : std::string();
 }
 
 void drives_reset() {
     std::string start = pc::settings().drive_c;
-    if (start.empty()) {
-        char buf[PATH_MAX];
-        start = ::getcwd(buf, sizeof buf) ? buf : "/";
-    }
-    if (char* real = realpath(start.c_str(), nullptr)) {
-        start = real;
-        ::free(real);
-    } else if (start.front() != '/') {
-        char buf[PATH_MAX];
-        start = std::string(::getcwd(buf, sizeof buf) ? buf : "") + "/" + start;
-    }
-    for (Drive& d : g_drives) d = Drive{};
-    g_drives[DRIVE_A].kind = Drive::Kind::NoDisk;
-    g_c.kind = g_z.kind = Drive::Kind::Host;
+    if (start.empty()) start = drive().current_folder();
+    if (start.empty()) start = "/";
+    if (std::string real = drive().real_path(start); !real.empty())
+        start = std::move(real);
+    else if (start.front() != '/')
+        start = drive().current_folder() + "/" + start;
+    for (Letter& d : g_drives) d = Letter{};
+    g_drives[DRIVE_A].kind = Letter::Kind::NoDisk;
+    g_c.kind = g_z.kind = Letter::Kind::Host;
     g_c.root = g_c.cwd = normal(start);
     g_z.root = g_z.cwd = "/";
     g_cur = DRIVE_C;
@@ -384,7 +372,7 @@ Res mkdir(const char* path) {
     if (!r.ok()) return fail(r.err);
     if (r.value.device != Device::None) return fail(Err::AccessDenied);
     if (r.value.exists || r.value.name.empty()) return fail(Err::AccessDenied);
-    if (::mkdir(r.value.host.c_str(), 0777) != 0) return fail(from_errno(errno));
+    if (int e = drive().make_folder(r.value.host); e != 0) return fail(from_errno(e));
     return Res{};
 }
 
@@ -392,7 +380,7 @@ Res chdir(const char* path) {
     Result<Resolved> r = resolve(path, false);
     if (!r.ok()) return fail(r.err == Err::FileNotFound ? Err::PathNotFound : r.err);
     if (r.value.device != Device::None) return fail(Err::PathNotFound);
-    if (!r.value.exists || !S_ISDIR(r.value.st.st_mode)) return fail(Err::PathNotFound);
+    if (!r.value.exists || !r.value.st.folder) return fail(Err::PathNotFound);
     const std::string& h = r.value.host;
     if (r.value.drive == DRIVE_Z) {
         g_z.cwd = h;
@@ -412,8 +400,8 @@ Res unlink(const char* path) {
     const Resolved& f = r.value;
     if (f.device != Device::None) return fail(Err::AccessDenied);
     if (!f.exists) return fail(Err::FileNotFound);
-    if (S_ISDIR(f.st.st_mode) || (f.st.st_mode & 0222) == 0) return fail(Err::AccessDenied);
-    if (::unlink(f.host.c_str()) != 0) return fail(from_errno(errno));
+    if (f.st.folder || !f.st.writable) return fail(Err::AccessDenied);
+    if (int e = drive().remove(f.host); e != 0) return fail(from_errno(e));
     return Res{};
 }
 
@@ -432,7 +420,7 @@ Res rename(const char* from, const char* to) {
     std::string found = lookup(b.value.dir, given);
     // An existing name is refused, except the file itself under another case.
     if (!found.empty() && join(b.value.dir, found) != a.value.host) return fail(Err::AccessDenied);
-    if (::rename(a.value.host.c_str(), target.c_str()) != 0) return fail(from_errno(errno));
+    if (int e = drive().rename(a.value.host, target); e != 0) return fail(from_errno(e));
     return Res{};
 }
 
@@ -441,7 +429,7 @@ Res getcwd(u8 drive, char* buf) {
     if (!drive_exists(d)) return fail(Err::BadDrive);
     constexpr size_t ROOM = 64;  // bytes DOS writes, the zero included
     std::string out;
-    if (const Drive* st = drive_state(d)) {
+    if (const Letter* st = drive_state(d)) {
         std::string dir = st->root;
         std::string_view rest = std::string_view(st->cwd).substr(st->root.size());
         while (!rest.empty()) {

@@ -1,9 +1,6 @@
 // The DOS short form of a host path: a name by which the kernel finds the entry the host
 // path names, each component that does not fit 8.3 given as its alias. The launcher hands
 // it to a program whose command line cannot hold the name as typed.
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,23 +36,15 @@ std::string parent(const std::string& p) {
 }
 
 std::string real(const std::string& p) {
-    char* r = realpath(p.c_str(), nullptr);
-    if (!r) return {};
-    std::string s = r;
-    ::free(r);
-    return s;
-}
-
-bool same_inode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return drive().real_path(p);
 }
 
 // The entry a host path names: its directory through realpath, its last component as
 // given (empty for the host root).
 struct Target {
     std::string dir, name;
-    struct stat dir_st {};
-    struct stat st {};
+    Entry dir_st;
+    Entry st;
     bool exists = false;
 };
 
@@ -72,9 +61,9 @@ Err locate(const std::string& path, const std::string& base, Target& t) {
         t.dir = real(cut == 0 ? "/" : abs.substr(0, cut));
         t.name = c.back();
     }
-    if (t.dir.empty() || stat(t.dir.c_str(), &t.dir_st) != 0 || !S_ISDIR(t.dir_st.st_mode))
+    if (t.dir.empty() || drive().stat(t.dir, t.dir_st) != 0 || !t.dir_st.folder)
         return Err::PathNotFound;
-    t.exists = stat((t.name.empty() ? t.dir : join(t.dir, t.name)).c_str(), &t.st) == 0;
+    t.exists = drive().stat(t.name.empty() ? t.dir : join(t.dir, t.name), t.st) == 0;
     return t.exists ? Err::None : Err::FileNotFound;
 }
 
@@ -90,8 +79,8 @@ std::string route(std::string out, std::string cur, const Comps& comps) {
             cur = parent(cur);
         } else {
             std::string host = join(cur, c);
-            struct stat st;
-            if (fit83(c).empty() && lstat(host.c_str(), &st) == 0) part = dos_name_in(cur, c);
+            Entry st;
+            if (fit83(c).empty() && drive().lstat(host, st) == 0) part = dos_name_in(cur, c);
             cur = std::move(host);
         }
         if (!out.empty() && out.back() != '/') out += '/';
@@ -107,13 +96,12 @@ bool finds(const std::string& name, const Target& t) {
     if (name.size() > MAX_NAME) return false;
     if (t.exists) {
         Result<Resolved> r = resolve(name.c_str(), false);
-        return r.ok() && r.value.exists && same_inode(r.value.st, t.st);
+        return r.ok() && r.value.exists && same_entry(r.value.st, t.st);
     }
     std::string last;
     Result<Resolved> r = resolve_parent(name.c_str(), false, last);
-    struct stat d;
-    return r.ok() && last == t.name && stat(r.value.dir.c_str(), &d) == 0 &&
-           same_inode(d, t.dir_st);
+    Entry d;
+    return r.ok() && last == t.name && drive().stat(r.value.dir, d) == 0 && same_entry(d, t.dir_st);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "pc/events.h"
 #include "pc/host/cmdline.h"
 #include "pc/host/display.h"
+#include "pc/host/hostdrive.h"
 #include "pc/host/hostfile.h"
 #include "pc/host/keyboard.h"
 #include "pc/host/sauce.h"
@@ -188,6 +189,7 @@ void install() {
     set_host_clock(&system_clock());
     bios::set_key_source(&keyboard_source());
     dos::set_hostfs(&host_files());
+    dos::set_drive(&host_drive());
     bios::set_video_sink(&display_sink());
     con::set_terminal(&g_console);
     dos::set_read_marks(&sauce_marks());
