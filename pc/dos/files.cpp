@@ -3,11 +3,15 @@
 // A process has 20 handles; each names an open file, which duplicates share (one position,
 // one buffer). Writes to disk files and streams collect in the open file's buffer and reach
 // the host when it fills, when any handle of the file is closed, before a read or seek of
-// it, on 0Dh, on flush_all() and at the process end. What the host does not take stays held
-// and is tried again; a write that finds no room reports what it could not hand over, and
-// the file's close fails. Console handles (a terminal the display shows, CON) write through
-// the BIOS at once; NUL and the predefined AUX and PRN are null devices, the other device
-// names hardware that is never ready. The host side goes through pc/dos/hostfs.h.
+// it, on 0Dh, on flush_all() and at the process end. A disk file's buffer takes only bytes
+// the host has promised room for (reserved ahead of the file's position, a stretch at a
+// time); where the host cannot promise (a full disk, a file system without the means), the
+// write goes straight to the host, so that the count a write returns is what the disk has
+// taken. What the host does not take stays held and is tried again; a write that finds no
+// room reports what it could not hand over, and the file's close fails. Console handles (a terminal
+// the display shows, CON) write through the BIOS at once; NUL and the predefined AUX and PRN are
+// null devices, the other device names hardware that is never ready. The host side goes through
+// pc/dos/hostfs.h.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +32,8 @@ namespace k {
 namespace {
 
 constexpr u32 BUF_SIZE = WriteBuffer::SIZE;
+// Room asked of the host for a disk file's buffer: this much ahead, else one buffer's worth.
+constexpr u32 RESERVE_AHEAD = 8 * BUF_SIZE;
 constexpr u8 FREE = 0xFF;  // a handle slot without a file
 constexpr u8 CRIT_WRITE_FAULT = 10;
 constexpr u8 CRIT_READ_FAULT = 11;
@@ -48,6 +54,8 @@ struct OpenFile {
     bool predefined = false;  // handles 0..4 as the process started with them
     u8 drive = DRIVE_C;
     Err lost = Err::None;    // bytes handed over were not written: kept for the close
+    u32 room = 0;            // a disk file: bytes from the host position the host has promised
+    bool through = false;    // a disk file whose host cannot promise room: written straight
     std::int64_t mark = -1;  // file offset of the host's read mark, -1 for none
     HostFile hf;
     WriteBuffer wb;  // bytes waiting to be written at the host position, in order
@@ -101,12 +109,40 @@ bool disk_full(int e) {
     return e == ENOSPC || e == EDQUOT || e == EFBIG;
 }
 
+// The lane of a disk file whose promised room no longer holds a full buffer goes: its next
+// write asks for room first.
+void check_lane(OpenFile& f) {
+    if (f.kind == Kind::Disk && f.room < BUF_SIZE && g_lane.buf == &f.wb) g_lane = WriteLane{};
+}
+
+// The host position moved other than by a write: the room promised there is no use.
+void forget_room(OpenFile& f) {
+    f.room = 0;
+    check_lane(f);
+}
+
+// Asks the host for room for the buffer of a disk file at its position: the bytes promised,
+// 0 when none are (the file is then written straight).
+u32 promise(OpenFile& f) {
+    if (f.through) return 0;
+    for (u32 want : {RESERVE_AHEAD, BUF_SIZE}) {
+        int e = hostfs().reserve(f.hf, want);
+        if (e == 0) return want;
+        if (!disk_full(e)) {
+            f.through = true;  // the host cannot promise at all: it is not asked again
+            return 0;
+        }
+    }
+    return 0;
+}
+
 // Writes to the host; a device error goes through int 24h and is tried again on Retry.
 Io host_write(OpenFile& f, const u8* p, u32 n) {
     Io r;
     while (r.done < n) {
         HostIo io = hostfs().write(f.hf, p + r.done, n - r.done);
         r.done += io.done;
+        f.room = f.room > io.done ? f.room - io.done : 0;
         if (io.err == 0) break;
         if (io.stopped) {
             r.err = Err::WriteFault;
@@ -122,6 +158,7 @@ Io host_write(OpenFile& f, const u8* p, u32 n) {
         }
         break;
     }
+    check_lane(f);
     return r;
 }
 
@@ -133,6 +170,8 @@ Io flush(OpenFile& f) {
     u32 left = f.wb.len - io.done;
     if (left && io.done) std::memmove(f.wb.bytes, f.wb.bytes + io.done, left);
     f.wb.len = left;
+    // Held bytes the host did not take: whatever it promised does not hold.
+    if (left && f.kind == Kind::Disk) forget_room(f);
     return io;
 }
 
@@ -159,6 +198,8 @@ Result<u16> install(Kind kind, const HostFile& hf, bool can_read, bool can_write
     f.predefined = false;
     f.drive = drive;
     f.lost = Err::None;
+    f.room = 0;
+    f.through = false;
     f.mark = -1;
     f.hf = hf;
     f.wb.len = 0;
@@ -315,6 +356,7 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
             break;
         default:
             if (Err e = held(*f, flush(*f)); e != Err::None) return e;
+            forget_room(*f);
             break;
     }
     // A marked file: where this read starts, to place the mark in the buffer.
@@ -333,6 +375,32 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
     }
     if (pos >= 0 && done) note_marked_read(p, done, pos, f->mark);
     return u16(done);
+}
+
+// A write to a disk file: into the buffer while the host has promised room for it, else
+// straight to the host. The count returned is what the disk has taken or been promised.
+Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
+    if (n > BUF_SIZE - f.wb.len || f.wb.len + n > f.room) {
+        Io io = flush(f);
+        if (f.wb.len) {
+            // The host broke its promise, or refuses the file: nothing more is taken.
+            f.lost = io.err != Err::None ? io.err : Err::WriteFault;
+            if (io.err != Err::None) return io.err;
+            return u16(0);
+        }
+        if (n < BUF_SIZE && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
+    }
+    if (n > f.room || n >= BUF_SIZE) {
+        // Too big to hold, or no room promised: the host tells what it takes.
+        Io io = host_write(f, p, n);
+        if (io.done < n) f.lost = io.err != Err::None ? io.err : Err::WriteFault;
+        if (io.err != Err::None && io.done == 0) return io.err;
+        return u16(io.done);
+    }
+    std::memcpy(f.wb.bytes + f.wb.len, p, n);
+    f.wb.len += n;
+    if (f.room >= BUF_SIZE) g_lane = WriteLane{h, &f.wb};
+    return n;
 }
 
 // Everything but a copy into the lane's buffer. A write that reaches here makes its handle
@@ -368,9 +436,11 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
         // A 0-byte write cuts a file at its position; devices ignore it.
         if (f->kind != Kind::Disk) return u16(0);
         if (Err e = held(*f, flush(*f)); e != Err::None) return e;
+        forget_room(*f);
         if (int e = hostfs().truncate_here(f->hf); e != 0) return from_errno(e);
         return u16(0);
     }
+    if (f->kind == Kind::Disk) return write_disk(*f, h, p, n);
     g_lane = WriteLane{h, &f->wb};
     Io io;
     if (n > BUF_SIZE - f->wb.len) {
@@ -404,6 +474,7 @@ Result<u32> do_seek(u16 h, u8 origin, u16 hi, u16 lo) {
     if (Err e = take_fault(false, f->drive); e != Err::None) return e;
     if (f->kind != Kind::Disk) return u32(0);  // devices stay at 0
     if (Err e = held(*f, flush(*f)); e != Err::None) return e;
+    forget_room(*f);
     u32 raw = (u32(hi) << 16) | lo;
     long long target = origin == 0 ? (long long)raw : (long long)i32(raw);
     if (origin != 0) {
@@ -439,6 +510,8 @@ void files_reset() {
         f.predefined = true;
         f.drive = DRIVE_C;
         f.lost = Err::None;
+        f.room = 0;
+        f.through = false;
         f.mark = -1;
         f.hf = HostFile{};
         f.wb.len = 0;

@@ -22,6 +22,7 @@ class NoHostFs : public HostFs {
         return -1;
     }
     int truncate_here(HostFile&) override { return ENOSYS; }
+    int reserve(HostFile&, u32) override { return ENOSYS; }
     int set_dos_attr(const std::string&, u8) override { return ENOTSUP; }
     int get_dos_attr(const std::string&, u8&) override { return ENOTSUP; }
 };

@@ -25,11 +25,13 @@ enum class Obj : u8 { Regular, Directory, Pipe, Terminal, CharDevice, Socket };
 // One open host object.
 struct HostFile {
     Obj kind = Obj::Regular;
-    int fd = -1;         // the descriptor; for a pipe opened by name, its read side
-    int wfd = -1;        // a pipe opened by name: its write side (both opened on first use)
-    bool owned = false;  // closed by close() (not a descriptor the process was started with)
-    bool waits = false;  // may block: waited for so that a stop can end it
-    std::string path;    // a pipe opened by name: where its sides are opened
+    int fd = -1;            // the descriptor; for a pipe opened by name, its read side
+    int wfd = -1;           // a pipe opened by name: its write side (both opened on first use)
+    bool owned = false;     // closed by close() (not a descriptor the process was started with)
+    bool waits = false;     // may block: waited for so that a stop can end it
+    bool append = false;    // every write goes to the end (a descriptor opened so)
+    bool reserved = false;  // room was promised: what is left past the end goes at the close
+    std::string path;       // a pipe opened by name: where its sides are opened
     std::uint64_t dev = 0, ino = 0;
 };
 
@@ -69,6 +71,12 @@ class HostFs {
     virtual std::int64_t seek(HostFile& f, std::int64_t offset, int whence) = 0;
     // Cuts a regular file at its position: 0 or the errno.
     virtual int truncate_here(HostFile& f) = 0;
+    // Promises room on the disk for n bytes from the file's position on (where its next
+    // write goes), so that writes within them cannot meet a full disk: 0, or the errno when
+    // there is no such room (ENOSPC, EDQUOT) or the host cannot promise any (EOPNOTSUPP: a
+    // file system without the means, a pipe, a device). What was promised and not written
+    // is given back at the close.
+    virtual int reserve(HostFile& f, u32 n) = 0;
     // The hidden and system bits a host file keeps beside it: 0 or the errno (ENOTSUP where
     // the file system keeps none; ENODATA for a file without them).
     virtual int set_dos_attr(const std::string& path, u8 bits) = 0;

@@ -118,6 +118,7 @@ class LinuxFiles : public dos::HostFs {
     int close(HostFile& f) override;
     std::int64_t seek(HostFile& f, std::int64_t offset, int whence) override;
     int truncate_here(HostFile& f) override;
+    int reserve(HostFile& f, u32 n) override;
     int set_dos_attr(const std::string& path, u8 bits) override;
     int get_dos_attr(const std::string& path, u8& bits) override;
 };
@@ -149,6 +150,9 @@ int HostCalls::truncate(int fd, off_t length) {
 }
 int HostCalls::stat(int fd, struct stat* st) {
     return ::fstat(fd, st);
+}
+int HostCalls::reserve(int fd, off_t offset, off_t length) {
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
 }
 
 HostCalls& host_calls() {
@@ -199,6 +203,8 @@ bool LinuxFiles::adopt(HostFile& f, int fd) {
     f.fd = f.wfd = fd;
     f.kind = kind_of(st, fd);
     f.waits = f.kind != Obj::Regular && f.kind != Obj::Directory;
+    const int fl = fcntl(fd, F_GETFL);
+    f.append = fl >= 0 && (fl & O_APPEND);
     f.dev = st.st_dev;
     f.ino = st.st_ino;
     return true;
@@ -273,6 +279,12 @@ HostIo LinuxFiles::write(HostFile& f, const u8* p, u32 n) {
 
 int LinuxFiles::close(HostFile& f) {
     int e = 0;
+    if (f.reserved) {
+        // The room promised past the end goes back: a cut at the size frees it.
+        struct stat st;
+        if (g_calls->stat(f.wfd, &st) == 0) (void)g_calls->truncate(f.wfd, st.st_size);
+        f.reserved = false;
+    }
     if (f.owned) {
         if (f.fd >= 0 && g_calls->close(f.fd) != 0 && errno != EINTR) e = errno;
         if (f.wfd >= 0 && f.wfd != f.fd && g_calls->close(f.wfd) != 0 && errno != EINTR && !e)
@@ -289,6 +301,24 @@ std::int64_t LinuxFiles::seek(HostFile& f, std::int64_t offset, int whence) {
 int LinuxFiles::truncate_here(HostFile& f) {
     off_t pos = g_calls->seek(f.fd, 0, SEEK_CUR);
     if (pos < 0 || g_calls->truncate(f.fd, pos) != 0) return errno;
+    return 0;
+}
+
+int LinuxFiles::reserve(HostFile& f, u32 n) {
+    if (f.kind != Obj::Regular || f.wfd < 0) return EOPNOTSUPP;
+    off_t at;
+    if (f.append) {
+        struct stat st;
+        at = g_calls->stat(f.wfd, &st) == 0 ? st.st_size : -1;
+    } else {
+        at = g_calls->seek(f.wfd, 0, SEEK_CUR);
+    }
+    if (at < 0) return errno;
+    int r;
+    do r = g_calls->reserve(f.wfd, at, off_t(n));
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return errno == ENOSYS ? EOPNOTSUPP : errno;
+    f.reserved = true;
     return 0;
 }
 

@@ -25,6 +25,9 @@ class HostCalls {
     virtual off_t seek(int fd, off_t offset, int whence);
     virtual int truncate(int fd, off_t length);
     virtual int stat(int fd, struct stat* st);
+    // Allocates length bytes from offset on without changing the size (a file system
+    // without the means fails with EOPNOTSUPP).
+    virtual int reserve(int fd, off_t offset, off_t length);
 };
 HostCalls& host_calls();
 void set_host_calls(HostCalls* calls);  // nullptr: the real ones

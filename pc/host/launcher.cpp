@@ -122,6 +122,7 @@ class Watched : public dos::HostFs {
         return host_files().seek(f, offset, whence);
     }
     int truncate_here(dos::HostFile& f) override { return host_files().truncate_here(f); }
+    int reserve(dos::HostFile& f, u32 n) override { return host_files().reserve(f, n); }
     int set_dos_attr(const std::string& path, u8 bits) override {
         return host_files().set_dos_attr(path, bits);
     }

@@ -88,6 +88,7 @@ struct FakeFiles : dos::HostFs {
     int close(dos::HostFile&) override { return 0; }
     std::int64_t seek(dos::HostFile&, std::int64_t offset, int) override { return offset; }
     int truncate_here(dos::HostFile&) override { return 0; }
+    int reserve(dos::HostFile&, u32) override { return 0; }
     int set_dos_attr(const std::string&, u8) override { return ENOTSUP; }
     int get_dos_attr(const std::string&, u8&) override { return ENOTSUP; }
 };
