@@ -2,6 +2,9 @@
 // machine and outputs, outputs -> nothing of ours; tests and benchmarks may include anything. An
 // include is resolved as the compiler resolves it (the including file's folder first, then the
 // source root and tests/), so a relative path that climbs into another layer is caught too.
+// What runs on the virtual PC (the machine, the library, the programs) includes none of the
+// system's headers for files, descriptors and terminals: only the host and the outputs talk to
+// Linux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +80,22 @@ struct Violation {
     int line = 0;
     std::string include;
     Layer from = Layer::Outside, to = Layer::Outside;
+    bool system = false;  // a system header the layer may not include
 };
+
+// The system's headers of files, folders, descriptors and terminals: <sys/...> and these.
+bool posix_header(const std::string& inc) {
+    static const std::vector<std::string> NAMES = {"dirent.h",  "unistd.h",  "fcntl.h",
+                                                   "poll.h",    "termios.h", "glob.h",
+                                                   "fnmatch.h", "pwd.h",     "ftw.h"};
+    return inc.compare(0, 4, "sys/") == 0 ||
+           std::find(NAMES.begin(), NAMES.end(), inc) != NAMES.end();
+}
+
+// The layers that run on the virtual PC, which reach the host only through its seams.
+bool on_the_pc(Layer l) {
+    return l == Layer::Machine || l == Layer::Lib || l == Layer::Vrk || l == Layer::Seqfilter;
+}
 
 // The file an include names, relative to the root; empty when it lies outside the tree.
 fs::path resolve(const fs::path& root, const fs::path& file, const std::string& inc, bool quoted) {
@@ -131,6 +149,10 @@ std::vector<Violation> scan(const fs::path& root) {
                 std::string inc;
                 bool quoted = false;
                 if (!include_of(text, inc, quoted)) continue;
+                if (!quoted && on_the_pc(from) && posix_header(inc)) {
+                    out.push_back({rel.string(), line, inc, from, Layer::Outside, true});
+                    continue;
+                }
                 const fs::path target = resolve(root, file, inc, quoted);
                 if (target.empty()) continue;
                 const Layer to = layer_of(target);
@@ -148,7 +170,8 @@ std::string report(const std::vector<Violation>& v) {
     std::string s;
     for (const Violation& x : v)
         s += x.file + ":" + std::to_string(x.line) + ": " + name(x.from) + " includes " +
-             name(x.to) + " (" + x.include + ")\n";
+             (x.system ? "<" + x.include + ">" : std::string(name(x.to)) + " (" + x.include + ")") +
+             "\n";
     return s;
 }
 
@@ -199,6 +222,34 @@ TEST(IncludeLayers, UpwardIncludesAreFoundHoweverTheyAreWritten) {
               "lib/str/str.cpp:2: lib includes vrk (vrk/vrk.h)\n"
               "pc/cpu.cpp:3: machine includes host (host/display.h)\n"
               "pc/cpu.cpp:4: machine includes lib (lib/str/str.h)\n");
+}
+
+TEST(IncludeLayers, SystemHeadersOfFilesStayInTheHost) {
+    for (const char* inc : {"dirent.h", "unistd.h", "fcntl.h", "sys/stat.h", "sys/types.h"})
+        EXPECT_TRUE(posix_header(inc)) << inc;
+    for (const char* inc : {"cerrno", "cstdio", "string", "emmintrin.h", "systemd.h"})
+        EXPECT_FALSE(posix_header(inc)) << inc;
+    testutil::TempDir tmp;
+    const fs::path root = tmp.path();
+    for (const char* dir : {"pc/dos", "pc/host", "lib/dos", "out", "vrk", "tests/dos"})
+        fs::create_directories(root / dir);
+    testutil::write_file(tmp.file("pc/dos/names.cpp"),
+                         "#include <algorithm>\n"
+                         "#include <dirent.h>\n"
+                         "#include <cerrno>\n"
+                         "  # include <sys/stat.h>\n");
+    testutil::write_file(tmp.file("pc/dos/drive.h"), "#include <string>\n");
+    testutil::write_file(tmp.file("pc/host/hostdrive.cpp"),
+                         "#include <dirent.h>\n#include <sys/stat.h>\n#include <unistd.h>\n");
+    testutil::write_file(tmp.file("lib/dos/dir.cpp"), "#include <cstring>\n#include <unistd.h>\n");
+    testutil::write_file(tmp.file("out/outfile.cpp"), "#include <fcntl.h>\n");
+    testutil::write_file(tmp.file("vrk/table.cpp"), "#include <fcntl.h>\n");
+    testutil::write_file(tmp.file("tests/dos/t.cpp"), "#include <unistd.h>\n");
+    EXPECT_EQ(report(scan(root)),
+              "lib/dos/dir.cpp:2: lib includes <unistd.h>\n"
+              "pc/dos/names.cpp:2: machine includes <dirent.h>\n"
+              "pc/dos/names.cpp:4: machine includes <sys/stat.h>\n"
+              "vrk/table.cpp:1: vrk includes <fcntl.h>\n");
 }
 
 TEST(IncludeLayers, NoIncludeRunsUpward) {
