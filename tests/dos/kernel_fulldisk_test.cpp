@@ -1,6 +1,7 @@
 // A disk that fills up: every count a write returns is what the file ends up holding, one
 // byte at a time or in blocks, with the write-behind in between. A fake disk behind the
 // host's system calls, and a real one (a small tmpfs) where one can be mounted.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +153,55 @@ TEST_F(FullDisk, RoomIsAskedForAStretchAheadNotForEachWrite) {
     EXPECT_EQ(sum(counts), 200000u);
     EXPECT_LE(disk.reservations, 200000 / 65536 + 2);
     EXPECT_EQ(disk.held.begin()->second, 200000) << "what was not written is given back";
+}
+
+// The host's side of a promise: room allocated from where the next write goes, given back
+// at the close; nothing to promise on a pipe.
+struct RecordedReserve : pc::host::HostCalls {
+    std::vector<std::pair<off_t, off_t>> asked;
+    int reserve(int fd, off_t offset, off_t length) override {
+        asked.push_back({offset, length});
+        return HostCalls::reserve(fd, offset, length);
+    }
+};
+
+TEST(HostReserve, RoomFromTheNextWriteBackAtTheClose) {
+    testutil::TempDir tmp;
+    RecordedReserve calls;
+    pc::host::set_host_calls(&calls);
+    pc::dos::HostFs& fs = pc::host::host_files();
+    pc::dos::OpenHow how;
+    how.write = how.create = true;
+    pc::dos::HostFile f;
+    ASSERT_EQ(fs.open(f, tmp.file("f"), how), 0);
+    EXPECT_EQ(fs.write(f, reinterpret_cast<const u8*>("abc"), 3).done, 3u);
+    ASSERT_EQ(fs.reserve(f, 65536), 0);
+    struct stat st;
+    ASSERT_EQ(stat(tmp.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 3) << "the size stays";
+    EXPECT_GE(st.st_blocks * 512, 65536);
+    EXPECT_EQ(fs.close(f), 0);
+    ASSERT_EQ(stat(tmp.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 3);
+    EXPECT_LT(st.st_blocks * 512, 65536) << "what was not written went back";
+
+    // A descriptor that appends: the room lies at the end, wherever its position is.
+    int fd = ::open(tmp.file("f").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    ASSERT_TRUE(fs.adopt(f, fd));
+    EXPECT_EQ(fs.reserve(f, 8192), 0);
+    fs.close(f);
+    ::close(fd);
+    // A pipe has no room to promise.
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_TRUE(fs.adopt(f, p[1]));
+    EXPECT_EQ(fs.reserve(f, 8192), EOPNOTSUPP);
+    ::close(p[0]);
+    ::close(p[1]);
+    pc::host::set_host_calls(nullptr);
+    EXPECT_EQ(calls.asked, (std::vector<std::pair<off_t, off_t>>{{3, 65536}, {3, 8192}}));
 }
 
 // A real disk of 16 KiB: a tmpfs mounted for the test (as root).
