@@ -12,8 +12,10 @@
 // names that do not fit 8.3 are found and opened under an alias such as LONGNA~1.TXT.
 //
 // Writes are buffered per open file and reach the host on close (of any duplicate), on a
-// read or seek of the file, on 0Dh, on flush_all() and at the process end; what the host
-// does not take stays held, and a write reports only what was taken. NUL, CON, AUX, PRN,
+// read or seek of the file, on 0Dh, on flush_all() and at the process end; a disk file's
+// buffer takes only what the host has promised room for, and a write without such room goes
+// straight to the host. What the host does not take stays held, and a write reports only
+// what was taken. NUL, CON, AUX, PRN,
 // COM1..COM4 and LPT1..LPT3 name devices in every folder, with any extension.
 #pragma once
 #include <string>

@@ -377,6 +377,15 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
     return u16(done);
 }
 
+// A write straight to the host: the count is what it took; what it did not take fails the
+// file's close.
+Result<u16> write_straight(OpenFile& f, const u8* p, u16 n) {
+    Io io = host_write(f, p, n);
+    if (io.done < n) f.lost = io.err != Err::None ? io.err : Err::WriteFault;
+    if (io.err != Err::None && io.done == 0) return io.err;
+    return u16(io.done);
+}
+
 // A write to a disk file: into the buffer while the host has promised room for it, else
 // straight to the host. The count returned is what the disk has taken or been promised.
 Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
@@ -388,15 +397,10 @@ Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
             if (io.err != Err::None) return io.err;
             return u16(0);
         }
-        if (n < BUF_SIZE && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
+        if (n <= BUF_SIZE && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
     }
-    if (n > f.room || n >= BUF_SIZE) {
-        // Too big to hold, or no room promised: the host tells what it takes.
-        Io io = host_write(f, p, n);
-        if (io.done < n) f.lost = io.err != Err::None ? io.err : Err::WriteFault;
-        if (io.err != Err::None && io.done == 0) return io.err;
-        return u16(io.done);
-    }
+    // Too big to hold, or no room promised: the host tells what it takes.
+    if (n > BUF_SIZE || n > f.room) return write_straight(f, p, n);
     std::memcpy(f.wb.bytes + f.wb.len, p, n);
     f.wb.len += n;
     if (f.room >= BUF_SIZE) g_lane = WriteLane{h, &f.wb};
@@ -450,13 +454,8 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
             f->lost = io.err;
             return io.err;
         }
-        if (f->wb.len == 0 && n >= BUF_SIZE) {
-            // Too big to hold: straight to the host.
-            io = host_write(*f, p, n);
-            if (io.done < n) f->lost = io.err != Err::None ? io.err : Err::WriteFault;
-            if (io.err != Err::None && io.done == 0) return io.err;
-            return u16(io.done);
-        }
+        // Too big to hold: straight to the host.
+        if (f->wb.len == 0 && n >= BUF_SIZE) return write_straight(*f, p, n);
     }
     u32 take = std::min<u32>(n, BUF_SIZE - f->wb.len);
     std::memcpy(f->wb.bytes + f->wb.len, p, take);
