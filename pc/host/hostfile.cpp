@@ -279,12 +279,14 @@ HostIo LinuxFiles::write(HostFile& f, const u8* p, u32 n) {
 
 int LinuxFiles::close(HostFile& f) {
     int e = 0;
-    if (f.reserved) {
-        // The room promised past the end goes back: a cut at the size frees it.
+    if (f.reserved && !f.append) {
+        // The room promised past the end goes back: a cut at the size frees it. Not on a
+        // descriptor that appends, which others may be writing to as well: the cut could
+        // take what they have just added.
         struct stat st;
         if (g_calls->stat(f.wfd, &st) == 0) (void)g_calls->truncate(f.wfd, st.st_size);
-        f.reserved = false;
     }
+    f.reserved = false;
     if (f.owned) {
         if (f.fd >= 0 && g_calls->close(f.fd) != 0 && errno != EINTR) e = errno;
         if (f.wfd >= 0 && f.wfd != f.fd && g_calls->close(f.wfd) != 0 && errno != EINTR && !e)

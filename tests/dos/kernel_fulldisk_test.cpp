@@ -159,6 +159,11 @@ TEST_F(FullDisk, RoomIsAskedForAStretchAheadNotForEachWrite) {
 // at the close; nothing to promise on a pipe.
 struct RecordedReserve : pc::host::HostCalls {
     std::vector<std::pair<off_t, off_t>> asked;
+    int cuts = 0;
+    int truncate(int fd, off_t length) override {
+        cuts++;
+        return HostCalls::truncate(fd, length);
+    }
     int reserve(int fd, off_t offset, off_t length) override {
         asked.push_back({offset, length});
         return HostCalls::reserve(fd, offset, length);
@@ -185,7 +190,9 @@ TEST(HostReserve, RoomFromTheNextWriteBackAtTheClose) {
     EXPECT_EQ(st.st_size, 3);
     EXPECT_LT(st.st_blocks * 512, 65536) << "what was not written went back";
 
-    // A descriptor that appends: the room lies at the end, wherever its position is.
+    EXPECT_EQ(calls.cuts, 1);
+    // A descriptor that appends: the room lies at the end, wherever its position is, and
+    // stays, as others may be appending too.
     int fd = ::open(tmp.file("f").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
@@ -193,6 +200,7 @@ TEST(HostReserve, RoomFromTheNextWriteBackAtTheClose) {
     EXPECT_EQ(fs.reserve(f, 8192), 0);
     fs.close(f);
     ::close(fd);
+    EXPECT_EQ(calls.cuts, 1);
     // A pipe has no room to promise.
     int p[2];
     ASSERT_EQ(pipe(p), 0);

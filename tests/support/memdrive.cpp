@@ -108,7 +108,10 @@ std::string MemoryDrive::contents(const std::string& path) const {
 
 std::vector<std::string> MemoryDrive::names(const std::string& folder) const {
     std::vector<std::string> out;
-    (void)const_cast<MemoryDrive*>(this)->MemoryDrive::list(folder, out);
+    const std::string f = normal_path(folder);
+    for (const auto& entry : tree_)
+        if (below(entry.first, f) && parent_of(entry.first) == f)
+            out.push_back(entry.first.substr(entry.first.rfind('/') + 1));
     return out;
 }
 
@@ -135,8 +138,7 @@ int MemoryDrive::list(const std::string& folder, std::vector<std::string>& names
     NodeRef n = find(f);
     if (!n) return ENOENT;
     if (!n->folder) return ENOTDIR;
-    for (const auto& [p, node] : tree_)
-        if (below(p, f) && parent_of(p) == f) names.push_back(p.substr(p.rfind('/') + 1));
+    names = MemoryDrive::names(f);
     return 0;
 }
 
