@@ -307,4 +307,17 @@ TEST_F(Listing, AFolderThatCannotBeListed) {
     EXPECT_EQ(contents("A.TXT"), "<error 2>");
 }
 
+// Without a drive nothing exists and nothing can be made; the machine still starts.
+TEST(NoDrive, NothingIsThere) {
+    pc::dos::set_drive(nullptr);
+    pc::settings().drive_c = "/anywhere";
+    pc::init();
+    EXPECT_EQ(dos::Err(dos::open("a.txt", 0).ax), dos::Err::FileNotFound);
+    EXPECT_EQ(dos::Err(dos::open("sub\\a.txt", 0).ax), dos::Err::PathNotFound);
+    EXPECT_EQ(dos::Err(dos::mkdir("d").ax), dos::Err::AccessDenied);
+    EXPECT_EQ(dos::Err(dos::find_first("*.*", 0x20).ax), dos::Err::PathNotFound);
+    EXPECT_FALSE(dos::open("NUL", 2).cf) << "devices need no drive";
+    testutil::MemoryDrive::uninstall();
+}
+
 }  // namespace
