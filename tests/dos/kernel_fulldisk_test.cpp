@@ -99,7 +99,9 @@ class FullDisk : public KernelTest {
             if (r.ax == 0) break;
         }
         dos::close(c.ax);
-        EXPECT_EQ(get(name), text.substr(0, at)) << "the bytes counted, in order";
+        const std::string held = get(name);
+        EXPECT_EQ(held.size(), at) << "the bytes counted";
+        EXPECT_TRUE(held == text.substr(0, held.size())) << "in order";
         return counts;
     }
     static size_t sum(const std::vector<u16>& v) {
