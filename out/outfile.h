@@ -2,7 +2,11 @@
 // text form, snapshot, transcript, recording) is written through one.
 //   - A regular file (new or existing) is written to a temporary file in its folder and
 //     renamed over the name when complete, so that a failed or abandoned output leaves the
-//     old file as it was. A symbolic link is followed: the file it names is replaced.
+//     old file as it was. A symbolic link is followed: the file it names is replaced and the
+//     link stays a link. A replaced file keeps its permissions (and its owner where the
+//     system lets us); another hard link to it keeps the old content, as the rename makes a
+//     new file. The commit does not sync the disk (nor does the filter's own output): after
+//     a system crash the new file may be short; a failed run never leaves one.
 //   - A FIFO or a character device is opened and written without blocking, in short waits
 //     that watch for a stop, so that no reader, or a reader that stalls, never hangs the run.
 //   - A stop (the check below) ends a write: what was put before it is all the output holds,
@@ -35,7 +39,17 @@ bool file_key(const std::string& path, FileKey& key);
 
 // Before anything is written: each output may be written, and none is the same file as
 // another output or as a file the run reads or writes otherwise (others). Empty when all is
-// well, else the message for the first that is refused ("NAME: reason", no line end).
+// well, else the message for the first that is refused ("NAME: reason", no line end):
+//   "NAME: is the same file as OTHER"  the same device and inode, links followed (for a new
+//                                      name: the same folder and name)
+//   "NAME: Permission denied"          a file without write permission (the kernel's rule,
+//                                      also for root), or one the user may not write
+//   "NAME: Is a directory"
+//   "NAME: No such file or directory"  its folder is missing (or another system reason when
+//                                      no temporary file can be made in the folder)
+//   "NAME: is not a file, a FIFO or a character device"  a socket, a block device
+// A FIFO or a character device may be an output; a character device (/dev/null, a terminal)
+// is never refused as the same file, a FIFO is when another name leads to it.
 std::string check_outputs(const std::vector<std::string>& outputs,
                           const std::vector<std::string>& others);
 
@@ -47,13 +61,17 @@ class OutputFile final : public ByteSink {
     // An output neither committed nor abandoned is abandoned.
     ~OutputFile();
 
-    // Opens the output named path. False with the message in err ("NAME: reason").
+    // Opens the output named path. False with the message in err ("NAME: reason"). A FIFO
+    // without a reader is waited for; a stop ends the wait: false, cut_short(), and
+    // "NAME: stopped while waiting for a reader".
     bool open(const std::string& path, std::string& err);
     using ByteSink::put;
     // Takes the bytes; false once the output failed or a stop came.
     bool put(const char* p, size_t n) override;
     // Everything put reaches the file and the file takes its name. After a stop the prefix
-    // put so far is committed. False with the message in err when the output failed.
+    // put so far is committed (to a FIFO whose reader stalled: what it took). False with the
+    // message in err when the output failed ("NAME: No space left on device"); the old file
+    // stays then.
     bool commit(std::string& err);
     // The output is dropped: a temporary file is removed and the old file stays.
     void abandon();
