@@ -13,16 +13,6 @@ namespace out {
 
 namespace {
 
-void put(u8* p, int colour) {
-    std::memcpy(p, palette_rgb(colour), 3);
-}
-
-void put(u8* p, const Rgb& c) {
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
 // libpng's writes into the sink; a failure ends the write through libpng's error jump.
 struct PngOut {
     ByteSink* sink = nullptr;
@@ -113,8 +103,15 @@ bool render_cells(const Cells& cells, const PictureOptions& options, Image& imag
         for (int c = 0; c < cells.cols; c++) {
             const u8 ch = row[2 * c];
             const Look& l = attr_look(row[2 * c + 1], cells.mono, options.ice);
+            // The cell's own colours, or its attribute's from the palette.
             const ColourPair* own =
                 own_colours ? &cells.colours[size_t(r) * size_t(cells.cols) + size_t(c)] : nullptr;
+            const u8 own_fg[3] = {own ? own->fg.r : u8(0), own ? own->fg.g : u8(0),
+                                  own ? own->fg.b : u8(0)};
+            const u8 own_bg[3] = {own ? own->bg.r : u8(0), own ? own->bg.g : u8(0),
+                                  own ? own->bg.b : u8(0)};
+            const u8* fg = own ? own_fg : palette_rgb(l.fg);
+            const u8* bg = own ? own_bg : palette_rgb(l.bg);
             const bool line_graphics = ch >= 0xC0 && ch <= 0xDF;
             const bool cursor_here = cursor && r == cells.cursor_row && c == cells.cursor_col;
             u8* cell = &image.rgb[size_t(r) * size_t(h) * stride + size_t(c) * size_t(dots) * 3];
@@ -125,12 +122,8 @@ bool render_cells(const Cells& cells, const PictureOptions& options, Image& imag
                 if ((l.underline && y == h - 1) || (cursor_here && y >= cur_first && y <= cur_last))
                     bits = 0x1FF;
                 u8* p = cell + size_t(y) * stride;
-                if (own)
-                    for (int x = 0; x < dots; x++, p += 3)
-                        put(p, bits & (0x100 >> x) ? own->fg : own->bg);
-                else
-                    for (int x = 0; x < dots; x++, p += 3)
-                        put(p, bits & (0x100 >> x) ? l.fg : l.bg);
+                for (int x = 0; x < dots; x++, p += 3)
+                    std::memcpy(p, bits & (0x100 >> x) ? fg : bg, 3);
             }
         }
     }
@@ -159,7 +152,7 @@ bool write_png(ByteSink& sink, const Image& image, std::string& err) {
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         // The fast settings: a text screen packs well either way, at a fraction of the time.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_compression_level(png, 3);
         png_write_info(png, info);
         const size_t stride = size_t(image.width) * 3;
