@@ -187,12 +187,15 @@ TEST(SeqfilterTranscript, ThePictureOfASessionEndingOnAClearIsThePageBefore) {
 }
 
 // The peak memory of seqfilter writing an .html transcript of a capture whose every cell has
-// a colour of its own stays flat: four times the capture, about the same.
+// a colour of its own, in pages within the limits, stays flat: four times the capture, about
+// the same.
 TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
     if (!testutil::file_exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time";
     auto capture = [](size_t bytes) {
         std::string s;
-        for (unsigned n = 0; s.size() < bytes;) {
+        for (unsigned n = 0, rows = 0; s.size() < bytes; rows++) {
+            // A clear now and then: pages within the limit of rows a page.
+            if (rows % 2000 == 1999) s += "\x1b[2J";
             for (int c = 0; c < 80; c++, n++)
                 s += "\x1b[" + std::to_string(30 + n % 8) + ";" + std::to_string(40 + n / 8 % 8) +
                      "m" + char('A' + n % 26);
@@ -209,6 +212,7 @@ TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
         const testutil::RunResult r = testutil::run(
             "/usr/bin/time", {"-v", testutil::bin("seqfilter"), "in.cap", "out.txt"}, o);
         EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("left out"), std::string::npos) << r.err;
         EXPECT_GT(testutil::read_file(dir.file("t.html")).size(), bytes);
         const std::string key = "Maximum resident set size (kbytes): ";
         const size_t at = r.err.find(key);
