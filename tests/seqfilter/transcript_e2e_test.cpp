@@ -209,6 +209,10 @@ TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
         testutil::RunOptions o;
         o.cwd = dir.path();
         o.env = {"ULVERIN_TRANSCRIPT=" + dir.file("t.html")};
+#ifdef __SANITIZE_ADDRESS__
+        // Freed memory is held back in quarantine, which would grow with the capture.
+        o.env.push_back("ASAN_OPTIONS=quarantine_size_mb=0:abort_on_error=1");
+#endif
         const testutil::RunResult r = testutil::run(
             "/usr/bin/time", {"-v", testutil::bin("seqfilter"), "in.cap", "out.txt"}, o);
         EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -220,7 +224,9 @@ TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
         return at == std::string::npos ? 0L : std::stol(r.err.substr(at + key.size()));
     };
     const long small = peak_kb(2u << 20), large = peak_kb(8u << 20);
-    EXPECT_LT(large, 16 * 1024);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(large, 16 * 1024);  // the sanitizers' own memory aside
+#endif
     EXPECT_LT(large, small + 2 * 1024) << small << " KiB for 2 MiB, " << large << " KiB for 8 MiB";
 }
 
