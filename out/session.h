@@ -48,8 +48,10 @@ class Session {
 
     // A frame of the recording is due at time t (one display refresh after the last).
     bool frame_due(std::uint64_t t) const;
-    // The screen at time t: a frame of the recording.
+    // The screen at time t: a frame of the recording (the caller asks frame_due() first).
     void frame(const Cells& screen, std::uint64_t t);
+    // The program is about to wait: a frame of the screen now, due or not.
+    void flush(const Cells& screen, std::uint64_t t) { frame(screen, t); }
     // A row leaves the screen, and the whole window was cleared.
     void row_left(const u8* cells, int cols, const RowPlace& place);
     void page_ended(const RowPlace& place);

@@ -115,7 +115,7 @@ void outputs_frame_due() {
 void outputs_flush() {
     if (g.session && g.session->recording()) {
         read_screen(g.scratch);
-        g.session->frame(g.scratch, now_us());
+        g.session->flush(g.scratch, now_us());
     }
     display_flush();
 }
