@@ -21,6 +21,7 @@
 #include "lib/video/video.h"
 #include "pc/bios.h"
 #include "pc/host/launcher.h"
+#include "pc/host/options.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
