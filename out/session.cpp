@@ -22,6 +22,22 @@ std::string cut_short(const std::string& what, const std::string& path) {
     return what + " " + path + ": cut short by a stop; it holds what was written before it";
 }
 
+// The end of an output written: committed, or abandoned when the writer failed on its own
+// (not for a failed or stopped file, whose prefix is the file's to keep). What there is to
+// say goes to said.
+void end_output(OutputFile& file, bool ok, const std::string& why, const std::string& what,
+                std::vector<std::string>& said) {
+    std::string err;
+    if (!ok && !file.cut_short() && !why.empty()) {
+        file.abandon();
+        said.push_back(what + " " + file.path() + ": " + why);
+    } else if (!file.commit(err)) {
+        said.push_back(what + " " + err);
+    } else if (file.cut_short()) {
+        said.push_back(cut_short(what, file.path()));
+    }
+}
+
 }  // namespace
 
 Session::Session() = default;
@@ -109,20 +125,12 @@ std::vector<std::string> Session::finish(const Cells& now, std::uint64_t t) {
             // as the program left them.
             const bool ok =
                 write_snapshot(file, f, f == SnapshotFormat::Png ? screen : now, options(), why);
-            if (!ok && !file.cut_short() && !why.empty()) {
-                file.abandon();
-                said.push_back("snapshot " + path + ": " + why);
-            } else if (!file.commit(err)) {
-                said.push_back("snapshot " + err);
-            } else if (file.cut_short()) {
-                said.push_back(cut_short("snapshot", path));
-            }
+            end_output(file, ok, why, "snapshot", said);
         }
     }
 
     if (transcript_file_) {
         const std::string& path = files_.transcript;
-        std::string err;
         if (!transcript_) {
             said.push_back("transcript " + transcript_error_);
         } else {
@@ -141,14 +149,7 @@ std::vector<std::string> Session::finish(const Cells& now, std::uint64_t t) {
                 said.push_back("transcript " + path + ": " + plural(tr.cut(), "row") +
                                " at the foot of the page left out; the picture holds at most " +
                                std::to_string(tr.drawn()) + " rows of this screen");
-            if (!ok && !transcript_file_->cut_short() && !why.empty()) {
-                transcript_file_->abandon();
-                said.push_back("transcript " + path + ": " + why);
-            } else if (!transcript_file_->commit(err)) {
-                said.push_back("transcript " + err);
-            } else if (transcript_file_->cut_short()) {
-                said.push_back(cut_short("transcript", path));
-            }
+            end_output(*transcript_file_, ok, why, "transcript", said);
         }
     }
 
