@@ -105,7 +105,7 @@ bool recording() {
 
 void outputs_frame_due() {
     display_frame_due();
-    if (!g.session) return;
+    if (!g.session || !g.session->recording()) return;
     const std::uint64_t t = now_us();
     if (!g.session->frame_due(t)) return;
     read_screen(g.scratch);
