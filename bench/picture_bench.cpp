@@ -6,30 +6,30 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/host/picture.h"
+#include "out/picture.h"
 
 namespace {
 
 // A busy screen: every character, in changing colours, with box lines.
-pc::host::TextCells busy_screen(int rows) {
-    pc::host::TextCells t;
+out::Cells busy_screen(int rows) {
+    out::Cells t;
     t.rows = rows;
     t.cols = 80;
-    t.glyph_height = pc::host::glyph_height_for_rows(rows);
+    t.glyph_height = out::glyph_height_for_rows(rows);
     t.bytes.resize(size_t(rows) * 80 * 2);
     for (size_t i = 0; i < size_t(rows) * 80; i++) {
-        t.bytes[2 * i] = u8(i % 7 == 0 ? 0xC4 : i * 31);
-        t.bytes[2 * i + 1] = u8(i / 13);
+        t.bytes[2 * i] = out::u8(i % 7 == 0 ? 0xC4 : i * 31);
+        t.bytes[2 * i + 1] = out::u8(i / 13);
     }
     return t;
 }
 
 void BM_RenderScreen(benchmark::State& state) {
-    const pc::host::TextCells t = busy_screen(int(state.range(0)));
-    pc::host::Image image;
+    const out::Cells t = busy_screen(int(state.range(0)));
+    out::Image image;
     std::string err;
     for (auto _ : state) {
-        if (!pc::host::render_cells(t, pc::host::PictureOptions{}, image, err)) {
+        if (!out::render_cells(t, out::PictureOptions{}, image, err)) {
             state.SkipWithError(err.c_str());
             break;
         }
@@ -40,7 +40,7 @@ void BM_RenderScreen(benchmark::State& state) {
 BENCHMARK(BM_RenderScreen)->Arg(25)->Arg(50);
 
 void BM_RenderAndWritePng(benchmark::State& state) {
-    const pc::host::TextCells t = busy_screen(int(state.range(0)));
+    const out::Cells t = busy_screen(int(state.range(0)));
     char path[] = "/tmp/picture_bench_XXXXXX.png";
     const int fd = mkstemps(path, 4);
     if (fd < 0) {
@@ -48,11 +48,11 @@ void BM_RenderAndWritePng(benchmark::State& state) {
         return;
     }
     close(fd);
-    pc::host::Image image;
+    out::Image image;
     std::string err;
     for (auto _ : state) {
-        if (!pc::host::render_cells(t, pc::host::PictureOptions{}, image, err) ||
-            !pc::host::write_png(path, image, err)) {
+        if (!out::render_cells(t, out::PictureOptions{}, image, err) ||
+            !out::write_png(path, image, err)) {
             state.SkipWithError(err.c_str());
             break;
         }

@@ -21,15 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios/video.h"
-#include "pc/host/keyboard.h"
-#include "pc/host/record.h"
+#include "out/terminal.h"
+#include "pc/bios/sink.h"
+#include "pc/host/options.h"
+#include "pc/host/screen.h"
 #include "pc/host/signals.h"
-#include "pc/host/snapshot.h"
-#include "pc/host/terminal.h"
-#include "pc/host/transcript.h"
-#include "pc/memory.h"
-#include "pc/settings.h"
+#include "pc/host/tty.h"
 
 namespace pc::host {
 
@@ -44,11 +41,11 @@ struct Display {
     bool own_fd = false;
     dev_t rdev = 0;
     bool controlling = false;  // drawing on /dev/tty: the session's controlling terminal
-    Renderer renderer;
+    out::Renderer renderer;
     long long last_ns = 0;
     bool bell = false;
     std::string out;
-    std::vector<u8> cells;
+    out::Cells cells;
     unsigned continues = 0;  // continue_count() when last drawn
     unsigned resizes = 0;    // resize_count() when last drawn
     int need_rows = 0;       // the largest screen a frame of which did not fit, or 0
@@ -56,6 +53,7 @@ struct Display {
     bool background = false;  // the last frame was skipped: the job ran in the background
 };
 Display g;
+void (*g_before_draw)() = nullptr;
 
 // For the stop handler: the terminal and the rows drawn on it (-1: nothing to undo).
 volatile sig_atomic_t g_leave_fd = -1;
@@ -104,7 +102,6 @@ void lose_terminal() {
     g_leave_fd = -1;
     if (g.own_fd) close(g.fd);
     g.active = false;
-    bios::sink_listen(recording());
     g.fd = -1;
     g.own_fd = false;
 }
@@ -124,7 +121,7 @@ void draw() {
         g.background = false;
         g.renderer.restart();
     }
-    keyboard_term_reclaim();
+    if (g_before_draw) g_before_draw();
     // A resize may have moved or reflowed what the terminal shows: draw every cell.
     if (resize_count() != g.resizes) {
         g.resizes = resize_count();
@@ -133,20 +130,10 @@ void draw() {
     winsize ws{};
     if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col)
         g.renderer.set_size(ws.ws_row, ws.ws_col);
-    bios::Screen s = bios::screen();
-    size_t n = size_t(s.rows) * size_t(s.cols) * 2;
-    g.cells.resize(n);
-    mem_read(s.seg, s.off, g.cells.data(), u32(n));
-    Frame f;
-    f.cells = g.cells.data();
-    f.rows = s.rows;
-    f.cols = s.cols;
-    f.mono = s.mono;
-    f.cur_row = s.cur_row;
-    f.cur_col = s.cur_col;
-    f.cursor_on = s.cursor_on;
+    read_screen(g.cells);
+    const out::Cells& s = g.cells;
     g.out.clear();
-    g.renderer.render(f, g.out);
+    g.renderer.render(s, g.out);
     if (g.renderer.clipped()) {
         if (s.rows > g.need_rows) g.need_rows = s.rows;
         if (s.cols > g.need_cols) g.need_cols = s.cols;
@@ -172,7 +159,7 @@ void attach(int fd, bool own) {
     g.own_fd = own;
     g.rdev = st.st_rdev;
     g.controlling = own;
-    g.renderer = Renderer{};
+    g.renderer = out::Renderer{};
     g.continues = continue_count();
     g.resizes = resize_count();
     g.need_rows = g.need_cols = 0;
@@ -187,18 +174,10 @@ void attach(int fd, bool own) {
     draw();
 }
 
-class Sink : public bios::VideoSink {
-  public:
-    void frame_due() override { display_frame_due(); }
-    void flush() override { display_flush(); }
-    void bell() override { display_bell(); }
-};
-Sink g_sink;
-
 }  // namespace
 
-bios::VideoSink& display_sink() {
-    return g_sink;
+void display_before_draw(void (*f)()) {
+    g_before_draw = f;
 }
 
 bool display_active() {
@@ -206,7 +185,6 @@ bool display_active() {
 }
 
 void display_frame_due() {
-    record_frame_due();
     if (!g.active) return;
     long long t = now_ns();
     if (t - g.last_ns < FRAME_NS) return;
@@ -215,7 +193,6 @@ void display_frame_due() {
 }
 
 void display_flush() {
-    record_flush();
     if (!g.active) return;
     g.last_ns = now_ns();
     draw();
@@ -245,8 +222,8 @@ void display_term_restore() {
     int rows = g_leave_rows;
     if (fd < 0 || rows < 0 || tty_in_background(fd)) return;
     g_leave_rows = -1;
-    char buf[LEAVE_TEXT_MAX];
-    int n = leave_text(rows, buf);
+    char buf[out::LEAVE_TEXT_MAX];
+    int n = out::leave_text(rows, buf);
     for (int done = 0; done < n;) {
         ssize_t w = ::write(fd, buf + done, size_t(n - done));
         if (w > 0)
@@ -264,9 +241,7 @@ void display_attach_fd(int fd) {
 void display_attach() {
     if (g.active) return;
     g.detached = false;
-    // A recording listens to the screen whether or not a terminal shows it.
-    record_start();
-    DisplayMode mode = settings().display;
+    DisplayMode mode = host_options().display;
     if (mode == DisplayMode::None) return;
     // Standard output on a terminal is drawn on directly (for tty too: it is then the
     // console); otherwise the process's terminal, when it has one.
@@ -304,14 +279,6 @@ void display_detach() {
         std::fflush(stderr);
         g.need_rows = g.need_cols = 0;
     }
-    const std::string& path = settings().snapshot;
-    if (!path.empty()) {
-        std::string err;
-        if (!write_snapshot(path, &err))
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
-    }
-    transcript_finish();
-    record_finish();
 }
 
 }  // namespace pc::host

@@ -1,18 +1,15 @@
 // The host display: shows the active video page (or the DESQview shadow buffer) on the
-// terminal. It is the BIOS's display sink (pc/bios/sink.h): drawing happens on the main
-// thread, from the sink's calls and these, never from a signal.
+// terminal. Drawing happens on the main thread, from the calls below (the outputs' video
+// sink makes them, pc/host/outputs.h), never from a signal. It is one consumer of the
+// screen; the session's other outputs are not its business.
 #pragma once
-#include "pc/bios/sink.h"
 
 namespace pc::host {
-
-// The sink the launcher installs.
-bios::VideoSink& display_sink();
 
 // Attaches to the terminal the settings choose (standard output when it is one, else
 // /dev/tty; none for ULVERIN_DISPLAY=none) and draws the first frame.
 void display_attach();
-// The final frame, the snapshot the settings ask for, the terminal's modes as they were.
+// The final frame, and the terminal's modes as they were.
 void display_detach();
 // True while the display draws on a terminal.
 bool display_active();
@@ -26,5 +23,18 @@ void display_flush();
 void display_redraw();
 // Rings the terminal's bell with the next frame (several bells in one frame ring once).
 void display_bell();
+
+// Called before each frame is drawn (the keyboard's raw mode taken back when it is owed).
+void display_before_draw(void (*f)());
+
+// From the stop handler: the display's terminal modes undone (as the end does) when the
+// display has drawn and the process is in the terminal's foreground.
+void display_term_restore();
+
+// The display's own terminal: true when the descriptor is the terminal it draws on.
+bool display_draws_on(int fd);
+// Attaches the display to a terminal descriptor chosen by the caller (a test's
+// pseudo-terminal); the descriptor stays the caller's.
+void display_attach_fd(int fd);
 
 }  // namespace pc::host

@@ -6,10 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "pc/host/display.h"
+#include "pc/bios/sink.h"
 #include "pc/host/keyboard_codes.h"
 #include "pc/host/signals.h"
-#include "pc/host/terminal.h"
+#include "pc/host/tty.h"
 
 namespace pc::host {
 
@@ -34,6 +34,7 @@ volatile sig_atomic_t g_raw_owed = 0;
 u8 g_erase = 0x7F;
 
 bool (*g_wait_hook)() = nullptr;
+void (*g_redraw)() = nullptr;  // draws the screen again in full
 bool g_wait_told = false;
 bool g_redraw_owed = false;   // the hook wrote over the display during the wait
 bool g_polled_empty = false;  // the last ask was a poll that found nothing
@@ -286,7 +287,7 @@ KeyPoll next_key(bool wait, u16& code) {
             // A wait cut short (a timer tick, a continue after a stop, a wait in the
             // background): the screen stays drawn, and is drawn again in full once the
             // job is back in the foreground.
-            if (wait) display_flush();
+            if (wait) bios::video_flush();
             return KeyPoll::None;
         }
         if (b == ENDED) {
@@ -297,7 +298,7 @@ KeyPoll next_key(bool wait, u16& code) {
         if (k >= 0) {
             if (g_redraw_owed) {
                 g_redraw_owed = false;
-                display_redraw();
+                if (g_redraw) g_redraw();
             }
             code = u16(k);
             return KeyPoll::Key;
@@ -310,8 +311,9 @@ bool keyboard_ended() {
     return g_ended && g_pushback < 0;
 }
 
-void keyboard_on_first_wait(bool (*hook)()) {
+void keyboard_on_first_wait(bool (*hook)(), void (*redraw)()) {
     g_wait_hook = hook;
+    g_redraw = redraw;
     g_wait_told = false;
     g_redraw_owed = false;
     g_polled_empty = false;

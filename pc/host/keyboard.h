@@ -37,9 +37,9 @@ bool keyboard_ended();
 // Called once per process, the first time the program waits for a key typed on the
 // terminal: it asks while none is at hand (for a program that polls, the second poll in a
 // row, which comes after the BIOS has handed on what the program wrote). The hook returns
-// true when it wrote on the terminal the display draws on, which is then drawn again in
+// true when it wrote on the terminal the display draws on, which redraw then draws again in
 // full once the wait is over.
-void keyboard_on_first_wait(bool (*hook)());
+void keyboard_on_first_wait(bool (*hook)(), void (*redraw)());
 
 // Back to standard input with nothing read (bios::keyboard_init).
 void keyboard_reset();

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "out/cp437.h"
+#include "out/outfile.h"
 #include "pc/bios/sink.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -21,12 +24,12 @@
 #include "pc/host/display.h"
 #include "pc/host/hostdrive.h"
 #include "pc/host/hostfile.h"
+#include "pc/host/input.h"
 #include "pc/host/keyboard.h"
-#include "pc/host/sauce.h"
+#include "pc/host/options.h"
+#include "pc/host/outputs.h"
 #include "pc/host/settings.h"
 #include "pc/host/signals.h"
-#include "pc/host/terminal.h"
-#include "pc/host/transcript.h"
 #include "pc/host/usage.h"
 #include "pc/machine.h"
 
@@ -57,7 +60,7 @@ class Attached : public Session {
     void detach() override {
         events_stopping();
         keyboard_detach();
-        display_detach();
+        outputs_finish();
     }
     void restore_now() override { keyboard_term_restore(); }
 };
@@ -111,7 +114,10 @@ class Watched : public dos::HostFs {
         return host_files().open(f, path, how);
     }
     bool adopt(dos::HostFile& f, int fd) override { return host_files().adopt(f, fd); }
-    dos::HostIo read(dos::HostFile& f, u8* p, u32 n) override { return host_files().read(f, p, n); }
+    dos::HostIo read(dos::HostFile& f, u8* p, u32 n) override {
+        input_read(f);
+        return host_files().read(f, p, n);
+    }
     dos::HostIo write(dos::HostFile& f, const u8* p, u32 n) override {
         dos::HostIo io = host_files().write(f, p, n);
         if (!f.owned && (f.fd == 1 || f.fd == 2)) g_last.take(f.fd, p, io.done);
@@ -144,7 +150,7 @@ bool tell_wait() {
         if (ch == '\t')
             quoted += ' ';
         else if (ch >= 0x20 && ch != 0x7F)
-            append_glyph(quoted, ch);
+            out::append_glyph(quoted, ch);
     }
     while (!quoted.empty() && quoted.back() == ' ') quoted.pop_back();
     std::string text = g_name + ": waiting for a key";
@@ -173,14 +179,55 @@ bool answer_option(const char* program, const char* arg) {
     std::_Exit(0);
 }
 
-// A bad setting stops the program here, before the terminal is touched.
-void check_settings() {
-    std::vector<std::string> refusals = load_settings(environ, settings());
+// The files a vrk run reads and writes besides its arguments: the source named with .ASC
+// added when the name has none, and the table beside it, NAME.BIN.
+void vrk_files(const std::string& arg, std::vector<std::string>& files) {
+    std::string upper;
+    for (char c : arg) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    std::string source = arg;
+    if (upper.find(".ASC") == std::string::npos) {
+        source += ".ASC";
+        files.push_back(source);
+        files.push_back(arg + ".asc");
+    }
+    const size_t slash = source.rfind('/');
+    const size_t dot = source.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? source.substr(0, dot)
+                                 : source;
+    files.push_back(stem + ".BIN");
+    files.push_back(stem + ".bin");
+}
+
+// A bad setting stops the program here, before the terminal is touched; so does an output
+// that may not be written (the same file as another output, or as a file the run reads or
+// writes).
+void check_settings(int argc, char** argv, const char* program) {
+    std::vector<std::string> refusals = load_settings(environ, settings(), host_options());
+    if (refusals.empty()) {
+        const HostOptions& o = host_options();
+        std::vector<std::string> outputs, others;
+        for (const std::string* f : {&o.snapshot, &o.transcript, &o.record})
+            if (!f->empty()) outputs.push_back(*f);
+        for (int i = 1; i < argc; i++) {
+            if (!argv[i] || !*argv[i]) continue;
+            others.push_back(argv[i]);
+            if (program && std::string_view(program) == "vrk") vrk_files(argv[i], others);
+        }
+        const std::string why = out::check_outputs(outputs, others);
+        if (!why.empty()) refusals.push_back(why);
+    }
     if (refusals.empty()) return;
     for (const std::string& r : refusals)
         std::fprintf(stderr, "%s: %s\n", g_name.c_str(), r.c_str());
     std::fflush(stderr);
     std::_Exit(2);
+}
+
+// The terminal's modes back before the job stops, raw mode again when it goes on.
+void before_stop() {
+    keyboard_term_restore();
+    display_term_restore();
 }
 
 }  // namespace
@@ -189,12 +236,15 @@ void install() {
     set_host_events(&signal_events());
     set_host_clock(&system_clock());
     bios::set_key_source(&keyboard_source());
-    dos::set_hostfs(&host_files());
+    // The host files, watched: the program's first read names its input.
+    dos::set_hostfs(&g_watched);
     dos::set_drive(&host_drive());
-    bios::set_video_sink(&display_sink());
+    bios::set_video_sink(&outputs_sink());
     con::set_terminal(&g_console);
-    dos::set_read_marks(&sauce_marks());
-    transcript_install();
+    dos::set_read_marks(&input_marks());
+    on_job_stop(before_stop, keyboard_term_raw);
+    display_before_draw(keyboard_term_reclaim);
+    outputs_install();
 }
 
 u16 build_psp(int argc, char** argv) {
@@ -210,13 +260,12 @@ void boot(int argc, char** argv, const char* program) {
     guard_standard_descriptors();
     g_name = program_name(argc > 0 ? argv[0] : nullptr);
     if (program && argc > 1) answer_option(program, argv[1]);
-    check_settings();
+    check_settings(argc, argv, program);
     install();
-    dos::set_hostfs(&g_watched);
-    keyboard_on_first_wait(tell_wait);
+    keyboard_on_first_wait(tell_wait, display_redraw);
     pc::init();
     set_psp_segment(build_psp(argc, argv));
-    display_attach();
+    outputs_start();
     keyboard_attach();
     set_session(&g_attached);
 }

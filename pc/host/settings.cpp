@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/host/snapshot.h"
-#include "pc/host/textform.h"
-#include "pc/host/transcript.h"
+#include "out/snapshot.h"
+#include "out/textform.h"
+#include "out/transcript.h"
 
 namespace pc::host {
 
@@ -34,7 +34,8 @@ bool number(const char*& p, unsigned long& n, int max_digits) {
     return digits > 0;
 }
 
-bool apply_display(const char* v, Settings& s) {
+bool apply_display(const char* v, SettingRecords& r) {
+    HostOptions& s = r.host;
     if (is(v, "auto"))
         s.display = DisplayMode::Auto;
     else if (is(v, "tty"))
@@ -52,11 +53,12 @@ bool take_file(const char* v, bool known, std::string& field) {
     return known;
 }
 
-bool apply_snapshot(const char* v, Settings& s) {
-    return take_file(v, snapshot_format(v) != SnapshotFormat::Unknown, s.snapshot);
+bool apply_snapshot(const char* v, SettingRecords& r) {
+    return take_file(v, out::snapshot_format(v) != out::SnapshotFormat::Unknown, r.host.snapshot);
 }
 
-bool apply_rows(const char* v, Settings& s) {
+bool apply_rows(const char* v, SettingRecords& r) {
+    Settings& s = r.machine;
     for (int rows : {25, 28, 43, 50}) {
         if (is(v, std::to_string(rows).c_str())) {
             s.rows = rows;
@@ -66,7 +68,8 @@ bool apply_rows(const char* v, Settings& s) {
     return false;
 }
 
-bool apply_video(const char* v, Settings& s) {
+bool apply_video(const char* v, SettingRecords& r) {
+    Settings& s = r.machine;
     if (is(v, "color") || is(v, "colour"))
         s.mono = false;
     else if (is(v, "mono"))
@@ -76,7 +79,8 @@ bool apply_video(const char* v, Settings& s) {
     return true;
 }
 
-bool apply_xms(const char* v, Settings& s) {
+bool apply_xms(const char* v, SettingRecords& r) {
+    Settings& s = r.machine;
     unsigned long kb;
     if (!number(v, kb, 5) || *v || kb > 65535) return false;
     s.xms_kb = u32(kb);
@@ -84,7 +88,8 @@ bool apply_xms(const char* v, Settings& s) {
 }
 
 // major.minor, the minor as DOS writes it, in hundredths: 5.00, 3.30 (also 3.3), 2.11.
-bool apply_dosver(const char* v, Settings& s) {
+bool apply_dosver(const char* v, SettingRecords& r) {
+    Settings& s = r.machine;
     unsigned long major, minor = 0;
     if (!number(v, major, 3) || major < 1 || major > 255) return false;
     if (*v == '.') {
@@ -98,29 +103,34 @@ bool apply_dosver(const char* v, Settings& s) {
     return true;
 }
 
-// 0 or 1 into the field.
+// 0 or 1 into the field of the machine's record or the host's.
 template <auto Field>
-bool apply_flag(const char* v, Settings& s) {
+bool apply_flag(const char* v, SettingRecords& r) {
     if (!is(v, "0") && !is(v, "1")) return false;
-    s.*Field = is(v, "1");
+    if constexpr (requires { r.machine.*Field; })
+        r.machine.*Field = is(v, "1");
+    else
+        r.host.*Field = is(v, "1");
     return true;
 }
 
-bool apply_dots(const char* v, Settings& s) {
+bool apply_dots(const char* v, SettingRecords& r) {
     if (!is(v, "8") && !is(v, "9")) return false;
-    s.dots = is(v, "8") ? 8 : 9;
+    r.host.dots = is(v, "8") ? 8 : 9;
     return true;
 }
 
-bool apply_transcript(const char* v, Settings& s) {
-    return take_file(v, transcript_format(v) != TranscriptFormat::Unknown, s.transcript);
+bool apply_transcript(const char* v, SettingRecords& r) {
+    return take_file(v, out::transcript_format(v) != out::TranscriptFormat::Unknown,
+                     r.host.transcript);
 }
 
 // The rates of modems and serial lines.
 constexpr u32 BAUD_RATES[] = {300,   600,   1200,  2400,  4800,  9600,  14400,
                               19200, 28800, 33600, 38400, 57600, 115200};
 
-bool apply_baud(const char* v, Settings& s) {
+bool apply_baud(const char* v, SettingRecords& r) {
+    HostOptions& s = r.host;
     if (is(v, "0")) {
         s.baud = 0;
         return true;
@@ -134,8 +144,8 @@ bool apply_baud(const char* v, Settings& s) {
     return false;
 }
 
-bool apply_record(const char* v, Settings& s) {
-    return take_file(v, form_extension(v) == "gif", s.record);
+bool apply_record(const char* v, SettingRecords& r) {
+    return take_file(v, out::form_extension(v) == "gif", r.host.record);
 }
 
 const SettingInfo SETTINGS[] = {
@@ -163,11 +173,11 @@ const SettingInfo SETTINGS[] = {
      apply_transcript},
     {"ULVERIN_ICE", "0 or 1", "0, or what a SAUCE record says",
      "1 draws blinking cells in the pictures with a bright background instead (iCE colours)",
-     apply_flag<&Settings::ice>},
+     apply_flag<&HostOptions::ice>},
     {"ULVERIN_DOTS", "8 or 9", "9, or what a SAUCE record says",
      "the width of a character cell in the pictures, in dots", apply_dots},
     {"ULVERIN_CURSOR", "0 or 1", "0", "1 draws the hardware cursor in the pictures when it shows",
-     apply_flag<&Settings::cursor>},
+     apply_flag<&HostOptions::cursor>},
     {"ULVERIN_BAUD",
      "0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 28800, 33600, 38400, "
      "57600 or 115200",
@@ -232,8 +242,11 @@ std::span<const SettingInfo> setting_table() {
     return SETTINGS;
 }
 
-std::vector<std::string> load_settings(const char* const* env, Settings& s) {
-    s = Settings{};
+std::vector<std::string> load_settings(const char* const* env, Settings& machine,
+                                       HostOptions& host) {
+    machine = Settings{};
+    host = HostOptions{};
+    SettingRecords s{machine, host};
     std::vector<std::string> refusals;
     if (!env) return refusals;
     // The first entry of a name counts, as getenv() finds it.

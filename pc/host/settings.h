@@ -1,13 +1,21 @@
-// The settings record (pc/settings.h) from the ULVERIN_* environment variables, checked
-// before the program starts.
+// The settings from the ULVERIN_* environment variables, checked before the program starts:
+// the machine's record (pc/settings.h) and the host's own (pc/host/options.h), each setting
+// read once into the one that uses it.
 #pragma once
 #include <span>
 #include <string>
 #include <vector>
 
+#include "pc/host/options.h"
 #include "pc/settings.h"
 
 namespace pc::host {
+
+// The records a setting's reader fills.
+struct SettingRecords {
+    Settings& machine;
+    HostOptions& host;
+};
 
 // One setting: its variable, the values it takes (in words, for the refusal and --help),
 // its default as --help names it, what it does, and its reader, which puts a value into
@@ -17,17 +25,18 @@ struct SettingInfo {
     const char* values;
     const char* fallback;
     const char* help;
-    bool (*apply)(const char* value, Settings& s);
+    bool (*apply)(const char* value, SettingRecords& r);
 };
 
 // Every setting, in the order --help lists them.
 std::span<const SettingInfo> setting_table();
 
-// Resets the record to the defaults, then applies the ULVERIN_* entries of env (NAME=value
+// Resets the records to the defaults, then applies the ULVERIN_* entries of env (NAME=value
 // strings, ended by a null pointer). An empty value is as unset. Returns one line (without
 // a line end) for each value a setting does not take and for each ULVERIN_* name that is
 // no setting; the record then holds the values that were taken.
-std::vector<std::string> load_settings(const char* const* env, Settings& s);
+std::vector<std::string> load_settings(const char* const* env, Settings& machine,
+                                       HostOptions& host);
 
 // The settings part of --help: a heading and each setting with its values and help,
 // wrapped to 80 columns, each line ended by a line end.

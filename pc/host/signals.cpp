@@ -11,8 +11,6 @@
 
 #include "pc/events.h"
 #include "pc/host/divide.h"
-#include "pc/host/keyboard.h"
-#include "pc/host/terminal.h"
 
 namespace pc::host {
 
@@ -22,6 +20,8 @@ bool g_installed = false;
 sigset_t g_events;
 volatile sig_atomic_t g_resizes = 0;
 volatile sig_atomic_t g_continues = 0;
+void (*g_before_stop)() = nullptr;
+void (*g_after_continue)() = nullptr;
 
 void on_event(int sig) {
     switch (sig) {
@@ -71,8 +71,7 @@ void on_winch(int) {
 // draws everything again once it is back in the foreground (fg continues it once more).
 void on_tstp(int) {
     int saved_errno = errno;
-    keyboard_term_restore();
-    display_term_restore();
+    if (g_before_stop) g_before_stop();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -94,7 +93,7 @@ void on_tstp(int) {
 
 void on_cont(int) {
     int saved_errno = errno;
-    keyboard_term_raw();
+    if (g_after_continue) g_after_continue();
     g_continues = g_continues + 1;
     errno = saved_errno;
 }
@@ -180,6 +179,11 @@ std::uint64_t monotonic_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
+}
+
+void on_job_stop(void (*before_stop)(), void (*after_continue)()) {
+    g_before_stop = before_stop;
+    g_after_continue = after_continue;
 }
 
 unsigned resize_count() {

@@ -23,6 +23,11 @@ HostClock& system_clock();
 // Monotonic host clock in microseconds.
 std::uint64_t monotonic_us();
 
+// What a stop of the job (SIGTSTP) does to the terminal, from the handler: before_stop
+// gives the terminal its modes back, after_continue takes raw mode again. Both must be safe
+// in a signal handler; the launcher sets them.
+void on_job_stop(void (*before_stop)(), void (*after_continue)());
+
 // Counts of SIGWINCH and of continues after a stop (SIGCONT), for the display to notice.
 unsigned resize_count();
 unsigned continue_count();

@@ -6,7 +6,7 @@
 
 #include "dos/kernel_fixture.h"
 #include "pc/dos/marks.h"
-#include "pc/host/sauce.h"
+#include "pc/host/input.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class ReadMarkTest : public KernelTest {
         KernelTest::SetUp();
         put("ART.ANS", std::string(100, 'a'));
     }
-    void TearDown() override { dos::set_read_marks(&pc::host::sauce_marks()); }
+    void TearDown() override { dos::set_read_marks(&pc::host::input_marks()); }
     TestMarks marks;
 };
 

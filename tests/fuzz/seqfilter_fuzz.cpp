@@ -21,6 +21,7 @@
 #include "lib/video/video.h"
 #include "pc/bios.h"
 #include "pc/host/launcher.h"
+#include "pc/host/options.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -66,7 +67,8 @@ bool canaries_intact(const Page& p) {
 }
 
 Page open_view(const ScreenSetup& s) {
-    pc::settings().display = pc::DisplayMode::None;
+    pc::host::host_options() = pc::host::HostOptions{};
+    pc::host::host_options().display = pc::host::DisplayMode::None;
     pc::settings().mono = s.mono;
     pc::settings().rows = s.rows;
     // The library's switches outlive the machine: back to their values at load.

@@ -16,7 +16,7 @@
 #include "pc/bios.h"
 #include "pc/dos/con.h"
 #include "pc/host/display.h"
-#include "pc/host/terminal.h"
+#include "pc/host/options.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -166,7 +166,8 @@ TEST_F(Display, ModeChangeRedrawsAtTheNewSize) {
 
 TEST(DisplaySettings, NoneStaysHeadless) {
     pc::settings() = pc::Settings{};
-    pc::settings().display = pc::DisplayMode::None;
+    pc::host::host_options() = pc::host::HostOptions{};
+    pc::host::host_options().display = pc::host::DisplayMode::None;
     init();
     host::display_attach();
     EXPECT_FALSE(host::display_active());

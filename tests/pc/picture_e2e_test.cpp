@@ -52,7 +52,7 @@ TEST(PictureSnapshot, SeqfilterWritesTheFinalScreen) {
         EXPECT_EQ(got.width, run.width);
         EXPECT_EQ(got.height, run.height);
 
-        pc::host::TextCells cells;
+        out::Cells cells;
         cells.rows = run.rows;
         cells.cols = 80;
         cells.mono = run.mono;
@@ -60,7 +60,7 @@ TEST(PictureSnapshot, SeqfilterWritesTheFinalScreen) {
         const std::string raw = testutil::read_file(dir.file("x.bin"));
         ASSERT_EQ(raw.size(), size_t(run.rows) * 80 * 2);
         cells.bytes.assign(raw.begin(), raw.end());
-        pc::host::PictureOptions opt;
+        out::PictureOptions opt;
         opt.dots = run.dots;
         opt.ice = run.env.size() == 1 && run.env[0] == "ULVERIN_ICE=1";
         const picref::Picture want = picref::expected(cells, opt, err);

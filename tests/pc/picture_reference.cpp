@@ -129,8 +129,7 @@ bool read_png(const std::string& path, Picture& pic, std::string& err) {
     return testutil::read_png(path, 3, pic.width, pic.height, pic.rgb, err);
 }
 
-Picture expected(const pc::host::TextCells& cells, const pc::host::PictureOptions& options,
-                 std::string& err) {
+Picture expected(const out::Cells& cells, const out::PictureOptions& options, std::string& err) {
     Picture p;
     const Glyphs& g = glyphs(cells.glyph_height, err);
     if (!g.height) return p;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/picture.h"
+#include "out/picture.h"
 
 namespace picref {
 
@@ -42,8 +42,7 @@ struct Picture {
 bool read_png(const std::string& path, Picture& pic, std::string& err);
 
 // The picture the cells make (without the cursor), from the model above.
-Picture expected(const pc::host::TextCells& cells, const pc::host::PictureOptions& options,
-                 std::string& err);
+Picture expected(const out::Cells& cells, const out::PictureOptions& options, std::string& err);
 // Where two pictures first differ, as text; empty when they are the same.
 std::string difference(const Picture& got, const Picture& want);
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/font.h"
-#include "pc/host/picture.h"
+#include "out/font.h"
+#include "out/picture.h"
 #include "picture_reference.h"
 #include "support/testutil.h"
 
 namespace {
 
-using pc::host::Image;
-using pc::host::PictureOptions;
-using pc::host::TextCells;
+using out::Image;
+using out::PictureOptions;
+using TextCells = out::Cells;
 using picref::u8;
 
 TextCells cells_of(int rows, int cols, int glyph_height, bool mono = false) {
@@ -39,9 +39,9 @@ class Picture : public ::testing::Test {
     picref::Picture drawn(const TextCells& t, const PictureOptions& o) {
         Image image;
         std::string err;
-        EXPECT_TRUE(pc::host::render_cells(t, o, image, err)) << err;
+        EXPECT_TRUE(out::render_cells(t, o, image, err)) << err;
         const std::string path = dir.file("p.png");
-        EXPECT_TRUE(pc::host::write_png(path, image, err)) << err;
+        EXPECT_TRUE(out::write_png(path, image, err)) << err;
         picref::Picture pic;
         EXPECT_TRUE(picref::read_png(path, pic, err)) << err;
         return pic;
@@ -178,7 +178,7 @@ TEST(PictureCursor, LinesFromTheBiosShape) {
         SCOPED_TRACE(testing::Message() << int(c.start) << "-" << int(c.end) << " mono " << c.mono
                                         << " on " << c.height);
         int first = -1, last = -1;
-        const bool shown = pc::host::cursor_lines(c.start, c.end, c.mono, c.height, first, last);
+        const bool shown = out::cursor_lines(c.start, c.end, c.mono, c.height, first, last);
         EXPECT_EQ(shown, c.first >= 0);
         if (shown) {
             EXPECT_EQ(first, c.first);
@@ -255,7 +255,7 @@ TEST(PictureLimits, GeometryAndSize) {
         o.dots = c.dots;
         Image image;
         std::string err;
-        EXPECT_EQ(pc::host::render_cells(t, o, image, err), c.err == nullptr) << err;
+        EXPECT_EQ(out::render_cells(t, o, image, err), c.err == nullptr) << err;
         if (c.err) {
             EXPECT_EQ(err, c.err);
             EXPECT_TRUE(image.rgb.empty());
@@ -279,14 +279,14 @@ TEST(PictureFonts, EachHeightComesFromItsPackage) {
         {8, "/usr/share/fonts/pc/Px_IBM_BIOS.ttf", "fonts-pc-extra"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(pc::host::font_path(c.height), c.path);
-        EXPECT_STREQ(pc::host::font_package(c.height), c.package);
+        EXPECT_STREQ(out::font_path(c.height), c.path);
+        EXPECT_STREQ(out::font_package(c.height), c.package);
         std::string err;
-        const pc::host::Font* f = pc::host::pc_font(c.height, err);
+        const out::Font* f = out::pc_font(c.height, err);
         ASSERT_NE(f, nullptr) << err;
         EXPECT_EQ(f->height, c.height);
     }
-    EXPECT_EQ(pc::host::font_path(12), nullptr);
+    EXPECT_EQ(out::font_path(12), nullptr);
 }
 
 TEST(PicturePng, FailuresNameTheFileAndLeaveNothing) {
@@ -297,19 +297,19 @@ TEST(PicturePng, FailuresNameTheFileAndLeaveNothing) {
     image.rgb.assign(6, 0x80);
     std::string err;
     const std::string missing = dir.file("no/such/p.png");
-    EXPECT_FALSE(pc::host::write_png(missing, image, err));
+    EXPECT_FALSE(out::write_png(missing, image, err));
     EXPECT_EQ(err, missing + ": No such file or directory");
     // A full device: the write fails, and the device stays.
     err.clear();
     struct stat st;
     if (stat("/dev/full", &st) == 0) {
-        EXPECT_FALSE(pc::host::write_png("/dev/full", image, err));
+        EXPECT_FALSE(out::write_png("/dev/full", image, err));
         EXPECT_EQ(err, "/dev/full: No space left on device");
         EXPECT_EQ(stat("/dev/full", &st), 0);
     }
     // No picture at all.
     err.clear();
-    EXPECT_FALSE(pc::host::write_png(dir.file("e.png"), Image{}, err));
+    EXPECT_FALSE(out::write_png(dir.file("e.png"), Image{}, err));
     EXPECT_EQ(err, dir.file("e.png") + ": no picture to write");
     EXPECT_FALSE(testutil::file_exists(dir.file("e.png")));
 }

@@ -97,4 +97,26 @@ TEST(PictureSauce, TheTranscriptEndsWithTheArt) {
     EXPECT_EQ(transcript(art + "\x1a" + record(0)), alone);
 }
 
+// The record belongs to the file the filter takes its bytes from. With a pipe for input, the
+// output (opened first, to be compared with the input) is no input: the SAUCE record an old
+// output ends with gives the picture nothing.
+TEST(PictureSauce, APipedInputTakesNoRecordFromTheOutput) {
+    const std::string art = "\x1b[2J\x1b[5;44;33m  blue and blinking  \x1b[0m\r\nsecond row\r\n";
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("old.txt"), art + "\x1a" + record(0x03));
+    testutil::RunOptions o;
+    o.cwd = dir.path();
+    o.stdin_data = art;
+    o.env = {"ULVERIN_SNAPSHOT=" + dir.file("p.png")};
+    const testutil::RunResult r =
+        testutil::run(testutil::bin("seqfilter"), {"/dev/stdin", "old.txt"}, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    picref::Picture got;
+    std::string err;
+    ASSERT_TRUE(picref::read_png(dir.file("p.png"), got, err)) << err;
+    // 9 dots and no iCE colours: the art as a file of its own draws it.
+    EXPECT_EQ(got.width, 720);
+    EXPECT_EQ(picref::difference(got, picture({"", art, {}})), "");
+}
+
 }  // namespace

@@ -1,8 +1,6 @@
 // The GIF recording on its own, on times given by the test: the frames decoded and composed
 // as a browser plays them, their delays, blinking, the size limit and its message, and a
 // file that cannot be written.
-#include "pc/host/record.h"
-
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +11,13 @@
 #include <vector>
 
 #include "gif_reference.h"
+#include "out/look.h"
+#include "out/recording.h"
 #include "pc/clock.h"
 #include "pc/host/launcher.h"
+#include "pc/host/options.h"
+#include "pc/host/outputs.h"
+#include "pc/host/screen.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -22,15 +25,15 @@
 
 namespace {
 
-using pc::host::Image;
-using pc::host::PictureOptions;
-using pc::host::Recording;
-using pc::host::RecordLimits;
-using pc::host::TextCells;
+using out::Image;
+using out::PictureOptions;
+using out::Recording;
+using out::RecordLimits;
+using TextCells = out::Cells;
 using std::uint64_t;
 
 constexpr uint64_t T0 = 1'000'000'000;  // the clock need not start at 0
-constexpr long HOLD_CS = long(pc::host::RECORD_HOLD_US / 10000);
+constexpr long HOLD_CS = long(out::RECORD_HOLD_US / 10000);
 
 // A small screen: two rows of ten cells, text on row 0 in an attribute.
 TextCells cells_of(const std::string& text, u8 attr = 0x07, bool mono = false) {
@@ -49,7 +52,7 @@ TextCells cells_of(const std::string& text, u8 attr = 0x07, bool mono = false) {
 picref::Picture drawn(const TextCells& cells, const PictureOptions& o) {
     Image img;
     std::string err;
-    EXPECT_TRUE(pc::host::render_cells(cells, o, img, err)) << err;
+    EXPECT_TRUE(out::render_cells(cells, o, img, err)) << err;
     picref::Picture p;
     p.width = img.width;
     p.height = img.height;
@@ -89,7 +92,7 @@ TEST(Recording, GlobalPaletteLoopAndFirstAndLastFrames) {
     EXPECT_EQ(rec.height, 32);
     ASSERT_EQ(rec.palette_size, 16);
     for (int i = 0; i < 16; i++) {
-        const u8* c = pc::host::vga_colour(i);
+        const u8* c = out::palette_rgb(i);
         EXPECT_EQ(rec.palette[size_t(i)], uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
     }
     EXPECT_TRUE(rec.loops_forever);
@@ -137,7 +140,7 @@ TEST(Recording, DelaysCarryTheRoundingAndEachFrameShowsWhenItsScreenCame) {
         const gifref::Recording rec = decode(path, &pics);
         ASSERT_FALSE(rec.frames.empty());
         // The sum is the true time, to the hundredth; no frame is too short to be seen.
-        const long total = long(std::llround(double(end - T0 + pc::host::RECORD_HOLD_US) / 1e4));
+        const long total = long(std::llround(double(end - T0 + out::RECORD_HOLD_US) / 1e4));
         EXPECT_EQ(sum_delays(rec), total);
         for (const gifref::Frame& f : rec.frames) EXPECT_GE(f.delay_cs, 2);
         // Each frame shows a screen no later than it came and at most 2/100 s before it came.
@@ -186,7 +189,7 @@ bool cell_is_plain(const picref::Picture& p, int col, int dots, uint32_t colour)
     return true;
 }
 
-TEST(Recording, BlinkingCellsChangePhaseAbout053SecondsApartWhileTheScreenStandsStill) {
+TEST(Recording, BlinkingCellsChangePhaseAbout023SecondsApartWhileTheScreenStandsStill) {
     struct Case {
         const char* name;
         bool ice, cursor, mono;
@@ -195,10 +198,10 @@ TEST(Recording, BlinkingCellsChangePhaseAbout053SecondsApartWhileTheScreenStands
         size_t frames;  // the phases in the run and the hold
         long total_cs;  // the hold ends on a phase that shows all: after 8 s or a little more
     } cases[] = {
-        {"blinking text", false, false, false, 0x9E, 53, 15, 800},
-        {"monochrome underline", false, false, true, 0x81, 53, 15, 800},
+        {"blinking text", false, false, false, 0x9E, 23, 35, 800},
+        {"monochrome underline", false, false, true, 0x81, 23, 35, 800},
         {"iCE colours", true, false, false, 0x9E, 0, 1, 800},
-        {"the cursor", false, true, false, 0x07, 27, 31, 827},
+        {"the cursor", false, true, false, 0x07, 11, 71, 811},
         {"the cursor, not drawn", false, false, false, 0x07, 0, 1, 800},
     };
     for (const Case& c : cases) {
@@ -305,6 +308,8 @@ class RecordSetting : public ::testing::Test {
         pc::host_clock().timer_period(0);
         pc::set_host_clock(&clock);
         pc::settings() = pc::Settings{};
+        pc::host::host_options() = pc::host::HostOptions{};
+        pc::host::host_options().display = pc::host::DisplayMode::None;
         pc::init();
     }
     void TearDown() override {
@@ -335,24 +340,24 @@ class RecordSetting : public ::testing::Test {
 TEST_F(RecordSetting, FramesWhenDueTheFinalScreenAndTheLimitsMessage) {
     testutil::TempDir dir;
     const std::string path = dir.file("screen.gif");
-    pc::settings().record = path;
+    pc::host::host_options().record = path;
     RecordLimits lim;
     lim.bytes = 2 << 20;
     pc::host::set_record_limits(lim);
-    pc::host::record_start();
+    pc::host::outputs_start();
     ASSERT_TRUE(pc::host::recording());
     for (int i = 0; i < 400 && pc::host::recording(); i++) {
         put_noise();
         // Not yet due, then due.
         clock.now += 10'000;
-        pc::host::record_frame_due();
+        pc::host::outputs_frame_due();
         clock.now += 10'000;
-        pc::host::record_frame_due();
+        pc::host::outputs_frame_due();
     }
     EXPECT_FALSE(pc::host::recording());
     put_text("final screen");
     testing::internal::CaptureStderr();
-    pc::host::record_finish();
+    pc::host::outputs_finish();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(std::string(program_invocation_short_name) + ": recording " + path +
                        ": the size limit of 2 MiB was reached at "),
@@ -381,13 +386,13 @@ TEST_F(RecordSetting, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        pc::settings().record = c.path;
-        pc::host::record_start();
+        pc::host::host_options().record = c.path;
+        pc::host::outputs_start();
         put_text("something");
         clock.now += 100'000;
-        pc::host::record_flush();
+        pc::host::outputs_flush();
         testing::internal::CaptureStderr();
-        pc::host::record_finish();
+        pc::host::outputs_finish();
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string(program_invocation_short_name) + ": recording " + c.path + ": " +
                       c.reason + "\n");

@@ -9,14 +9,16 @@
 
 namespace {
 
-using pc::DisplayMode;
-using pc::Settings;
+using pc::host::DisplayMode;
+
+// The machine's record and the host's, as the settings fill them.
+struct Settings : pc::Settings, pc::host::HostOptions {};
 
 std::vector<std::string> load(std::vector<std::string> entries, Settings& s) {
     std::vector<const char*> env;
     for (const std::string& e : entries) env.push_back(e.c_str());
     env.push_back(nullptr);
-    return pc::host::load_settings(env.data(), s);
+    return pc::host::load_settings(env.data(), s, s);
 }
 
 TEST(SettingsTable, TakenValuesReachTheRecord) {

@@ -10,7 +10,7 @@
 
 #include "pc/bios.h"
 #include "pc/bios/video.h"
-#include "pc/host/snapshot.h"
+#include "pc/host/outputs.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"

@@ -9,7 +9,8 @@
 #include "pc/bios/video.h"
 #include "pc/desqview.h"
 #include "pc/host/display.h"
-#include "pc/host/snapshot.h"
+#include "pc/host/options.h"
+#include "pc/host/outputs.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -18,7 +19,7 @@
 namespace {
 
 using namespace pc;
-using host::SnapshotFormat;
+using out::SnapshotFormat;
 
 void put_text(u16 seg, int row, int col, const char* s, u8 attr = 0x07, int cols = 80) {
     for (int i = 0; s[i]; i++)
@@ -46,7 +47,7 @@ TEST_F(Snapshot, FormatFromExtension) {
         {"X.PNG", SnapshotFormat::Png},         {"x.gif", SnapshotFormat::Unknown},
         {"dir.txt/x", SnapshotFormat::Unknown}, {"noext", SnapshotFormat::Unknown},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::snapshot_format(c.path), c.f) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(out::snapshot_format(c.path), c.f) << c.path;
 }
 
 TEST_F(Snapshot, BinIsVideoMemoryByteForByte) {
@@ -168,11 +169,12 @@ TEST_F(Snapshot, ErrorsNameTheFile) {
 }
 
 TEST_F(Snapshot, WrittenAtDetachWhenHeadless) {
-    pc::settings().display = pc::DisplayMode::None;
-    pc::settings().snapshot = dir.file("end.txt");
+    pc::host::host_options() = pc::host::HostOptions{};
+    pc::host::host_options().display = pc::host::DisplayMode::None;
+    pc::host::host_options().snapshot = dir.file("end.txt");
     put_text(COLOR_SEG, 3, 1, "bye");
-    host::display_attach();
-    host::display_detach();
+    host::outputs_start();
+    host::outputs_finish();
     std::string got = testutil::read_file(dir.file("end.txt"));
     EXPECT_EQ(got.substr(0, 8), "\n\n\n bye\n");
 }

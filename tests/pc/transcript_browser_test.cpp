@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "pc/host/picture.h"
-#include "pc/host/terminal.h"
-#include "pc/host/transcript.h"
+#include "out/look.h"
+#include "out/picture.h"
+#include "out/sink.h"
+#include "out/transcript.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
 #include "support/browser.h"
@@ -20,6 +21,8 @@ namespace {
 
 using browser::Rgb;
 
+using out::u8;
+
 struct Band {
     int rows;
     u8 attr;
@@ -28,11 +31,11 @@ struct Band {
 const std::vector<Band> kFirst = {{14, 0x1F}, {14, 0x4E}, {12, 0x2F}};
 const std::vector<Band> kSecond = {{5, 0x3F}};
 
-pc::host::TranscriptPage page_of(const std::vector<Band>& bands) {
-    pc::host::TranscriptPage page;
+out::TranscriptPage page_of(const std::vector<Band>& bands) {
+    out::TranscriptPage page;
     for (const Band& b : bands)
         for (int r = 0; r < b.rows; r++) {
-            pc::host::TranscriptRow row;
+            out::TranscriptRow row;
             for (int c = 0; c < 80; c++) {
                 const bool text = r % 3 == 0 && c >= 2 && c < 12;
                 row.cells.push_back(text ? u8("gyp|Text\xDB\xB1j"[c - 2]) : u8(' '));
@@ -44,7 +47,7 @@ pc::host::TranscriptPage page_of(const std::vector<Band>& bands) {
 }
 
 Rgb colour_of(u8 attr) {
-    const std::string h = pc::host::html_colour(pc::host::attr_look(attr, false).bg);
+    const std::string h = out::palette_hex(out::attr_look(attr, false).bg);
     return {std::stoi(h.substr(1, 2), nullptr, 16), std::stoi(h.substr(3, 2), nullptr, 16),
             std::stoi(h.substr(5, 2), nullptr, 16)};
 }
@@ -65,20 +68,37 @@ std::vector<std::pair<Rgb, int>> runs_down(int height, int x, Rgb from,
 TEST(TranscriptBrowser, BandsMeetRowToRowAsInThePictureAndPagesAreApart) {
     pc::settings() = pc::Settings{};
     pc::init();
-    const std::vector<pc::host::TranscriptPage> pages = {page_of(kFirst), page_of(kSecond)};
+    const std::vector<out::TranscriptPage> pages = {page_of(kFirst), page_of(kSecond)};
     testutil::TempDir dir;
     const std::string path = dir.file("t.html");
-    testutil::write_file(path, pc::host::transcript_text(pc::host::TranscriptFormat::Html, pages));
+    {
+        // The pages as they leave the screen, and a blank screen after them.
+        out::StringSink html;
+        out::Transcript t(out::TranscriptFormat::Html, html);
+        const out::RowPlace window{0, 24, false};
+        for (const out::TranscriptPage& page : pages) {
+            for (const out::TranscriptRow& row : page)
+                t.row_left(row.cells.data(), int(row.cells.size() / 2), window);
+            t.page_ended(window);
+        }
+        out::Cells blank;
+        blank.rows = 25;
+        blank.cols = 80;
+        blank.bytes.assign(25 * 80 * 2, 0);
+        std::string err;
+        ASSERT_TRUE(t.finish(blank, {}, err)) << err;
+        testutil::write_file(path, html.bytes);
+    }
 
     // The picture of the first page, as the .png transcript draws it.
-    pc::host::TextCells cells;
+    out::Cells cells;
     cells.rows = 40;
     cells.cols = 80;
-    for (const pc::host::TranscriptRow& row : pages[0])
+    for (const out::TranscriptRow& row : pages[0])
         cells.bytes.insert(cells.bytes.end(), row.cells.begin(), row.cells.end());
-    pc::host::Image image;
+    out::Image image;
     std::string err;
-    ASSERT_TRUE(pc::host::render_cells(cells, {}, image, err)) << err;
+    ASSERT_TRUE(out::render_cells(cells, {}, image, err)) << err;
     const Rgb first = colour_of(kFirst[0].attr);
     const int px = 9 * 40;  // a column with no text in it
     auto png_at = [&](int x, int y) {

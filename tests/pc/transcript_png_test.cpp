@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/picture.h"
+#include "out/picture.h"
 #include "support/testutil.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST(TranscriptPicture, TallArtWholeAsTheRendererDrawsItLastPageOnly) {
     ASSERT_TRUE(png_image_finish_read(&img, nullptr, got.data(), 0, nullptr)) << img.message;
 
     // The 60 rows of the last page in the 80x25 screen's glyphs, 8 dots a cell, no cursor.
-    pc::host::TextCells cells;
+    out::Cells cells;
     cells.rows = 60;
     cells.cols = 80;
     cells.glyph_height = 16;
@@ -45,19 +45,20 @@ TEST(TranscriptPicture, TallArtWholeAsTheRendererDrawsItLastPageOnly) {
     for (int r = 0; r < 60; r++) {
         const std::string line = art_line(r + 1);
         for (int c = 0; c < 80; c++) {
-            cells.bytes[size_t(r * 80 + c) * 2] = c < int(line.size()) ? u8(line[size_t(c)]) : 0x20;
+            cells.bytes[size_t(r * 80 + c) * 2] =
+                c < int(line.size()) ? out::u8(line[size_t(c)]) : 0x20;
             cells.bytes[size_t(r * 80 + c) * 2 + 1] = 0x07;
         }
     }
-    pc::host::PictureOptions opt;
+    out::PictureOptions opt;
     opt.dots = 8;
-    pc::host::Image want;
+    out::Image want;
     std::string err;
-    ASSERT_TRUE(pc::host::render_cells(cells, opt, want, err)) << err;
+    ASSERT_TRUE(out::render_cells(cells, opt, want, err)) << err;
     ASSERT_EQ(int(img.width), want.width);
     ASSERT_EQ(int(img.height), want.height);
     EXPECT_EQ(int(img.height), 60 * 16);
-    EXPECT_TRUE(std::vector<u8>(got.begin(), got.end()) == want.rgb);
+    EXPECT_TRUE(std::vector<out::u8>(got.begin(), got.end()) == want.rgb);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The transcript recorder on its own: which rows it keeps, how pages end, its limits and
 // their message, and the installed recorder written at the end.
-#include "pc/host/transcript.h"
+#include "out/transcript.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "out/sink.h"
 #include "pc/bios/rows.h"
+#include "pc/host/options.h"
+#include "pc/host/outputs.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
@@ -18,10 +21,9 @@
 namespace {
 
 using namespace pc;
-using host::Transcript;
-using host::TranscriptFormat;
+using out::TranscriptFormat;
 
-constexpr bios::RowPlace WINDOW{1, 24, false};
+constexpr out::RowPlace WINDOW{1, 24, false};
 
 std::vector<u8> row_cells(const std::string& text, u8 attr = 0x07, int cols = 80) {
     std::vector<u8> cells;
@@ -32,9 +34,30 @@ std::vector<u8> row_cells(const std::string& text, u8 attr = 0x07, int cols = 80
     return cells;
 }
 
-void leave(Transcript& t, const std::string& text, u8 attr = 0x07, bios::RowPlace place = WINDOW) {
+// A transcript written into a string, ended with the machine's screen.
+struct Transcript {
+    out::StringSink sink;
+    out::Transcript t;
+    explicit Transcript(TranscriptFormat f, out::TranscriptLimits l = {}) : t(f, sink, l) {}
+    void page_ended(const out::RowPlace& p) { t.page_ended(p); }
+    size_t left_out() const { return t.left_out(); }
+    std::string finish() {
+        std::string err;
+        EXPECT_TRUE(t.finish(host::final_screen(), {}, err)) << err;
+        return sink.bytes;
+    }
+};
+
+void leave(Transcript& t, const std::string& text, u8 attr = 0x07, out::RowPlace place = WINDOW) {
     const std::vector<u8> cells = row_cells(text, attr);
-    t.row_left(cells.data(), 80, place);
+    t.t.row_left(cells.data(), 80, place);
+}
+
+// A row through the machine's row sink, as the screen writers hand it over.
+void leave_screen(const std::string& text) {
+    const std::vector<u8> cells = row_cells(text);
+    ASSERT_NE(bios::g_row_sink, nullptr);
+    bios::g_row_sink->row_left(cells.data(), 80, {1, 24, false});
 }
 
 void put_row(int row, const std::string& text) {
@@ -48,9 +71,7 @@ class TranscriptRecorder : public ::testing::Test {
         pc::settings() = pc::Settings{};
         init();
     }
-    static std::string txt(const Transcript& t) {
-        return host::transcript_text(TranscriptFormat::Txt, t.pages());
-    }
+    static std::string txt(Transcript& t) { return t.finish(); }
 };
 
 TEST_F(TranscriptRecorder, FormatFromExtension) {
@@ -61,7 +82,7 @@ TEST_F(TranscriptRecorder, FormatFromExtension) {
                  {"b.ans", TranscriptFormat::Ans},     {"c.html", TranscriptFormat::Html},
                  {"c.Htm", TranscriptFormat::Html},    {"d.png", TranscriptFormat::Png},
                  {"e.bin", TranscriptFormat::Unknown}, {"dir.txt/f", TranscriptFormat::Unknown}};
-    for (const Case& c : cases) EXPECT_EQ(host::transcript_format(c.path), c.f) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(out::transcript_format(c.path), c.f) << c.path;
 }
 
 TEST_F(TranscriptRecorder, PagesTrimmedAtTheBottomThenTheWindowOfTheFinalScreen) {
@@ -103,16 +124,16 @@ TEST_F(TranscriptRecorder, ThePictureKeepsTheLastPageOnly) {
     t.page_ended(WINDOW);
     leave(t, "new");
     put_row(1, "screen");
-    const std::vector<host::TranscriptPage> pages = t.pages();
-    ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].size(), 2u);
-    EXPECT_EQ(pages[0][0].cells[0], 'n');
+    t.finish();
+    const out::TranscriptPage& page = t.t.picture_page();
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].cells[0], 'n');
     EXPECT_EQ(t.left_out(), 0u);
 }
 
 TEST_F(TranscriptRecorder, LimitsOfRowsAPagePagesAndRowsInAll) {
     struct Case {
-        host::TranscriptLimits limits;
+        out::TranscriptLimits limits;
         const char* want;
         size_t left_out;
     } cases[] = {
@@ -138,14 +159,15 @@ TEST_F(TranscriptRecorder, LimitsOfRowsAPagePagesAndRowsInAll) {
 
 TEST_F(TranscriptRecorder, InstalledFromTheSettingAndWrittenAtTheEndWithTheLimitsMessage) {
     testutil::TempDir dir;
-    pc::settings().transcript = dir.file("t.txt");
+    host::host_options() = host::HostOptions{};
+    host::host_options().display = host::DisplayMode::None;
+    host::host_options().transcript = dir.file("t.txt");
     host::set_transcript_limits({1, 10, 10});
-    host::transcript_install();
+    host::outputs_start();
     host::set_transcript_limits({});
-    ASSERT_NE(host::transcript_recorder(), nullptr);
     ASSERT_TRUE(bios::rows_listened());
-    leave(*host::transcript_recorder(), "kept");
-    leave(*host::transcript_recorder(), "dropped");
+    leave_screen("kept");
+    leave_screen("dropped");
     put_row(1, "end");
     // Standard error into a file for the message.
     const std::string errfile = dir.file("err");
@@ -154,8 +176,8 @@ TEST_F(TranscriptRecorder, InstalledFromTheSettingAndWrittenAtTheEndWithTheLimit
     std::FILE* f = std::fopen(errfile.c_str(), "w");
     ASSERT_NE(f, nullptr);
     dup2(fileno(f), 2);
-    host::transcript_finish();
-    host::transcript_finish();  // once only
+    host::outputs_finish();
+    host::outputs_finish();  // once only
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
@@ -169,14 +191,17 @@ TEST_F(TranscriptRecorder, InstalledFromTheSettingAndWrittenAtTheEndWithTheLimit
 }
 
 TEST_F(TranscriptRecorder, TheColouredFormsKeepTheLook) {
-    Transcript t(TranscriptFormat::Ans);
-    leave(t, "red", 0x0C);
-    t.page_ended(WINDOW);
-    leave(t, "<&>", 0x1F);
-    const std::string ans = host::transcript_text(TranscriptFormat::Ans, t.pages());
+    auto feed = [](Transcript& t) {
+        leave(t, "red", 0x0C);
+        t.page_ended(WINDOW);
+        leave(t, "<&>", 0x1F);
+        return t.finish();
+    };
+    Transcript a(TranscriptFormat::Ans), h(TranscriptFormat::Html);
+    const std::string ans = feed(a);
     EXPECT_EQ(ans.substr(0, 1), "\x1b");
     EXPECT_NE(ans.find("red\x1b[0m\n\f"), std::string::npos) << ans;
-    const std::string html = host::transcript_text(TranscriptFormat::Html, t.pages());
+    const std::string html = feed(h);
     EXPECT_NE(html.find("&lt;&amp;&gt;"), std::string::npos);
     // The blue background of the second row runs the width of the screen.
     EXPECT_NE(html.find("b4\">&lt;&amp;&gt;" + std::string(77, ' ') + "</span>"), std::string::npos)

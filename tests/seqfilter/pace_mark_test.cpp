@@ -7,7 +7,8 @@
 #include <string>
 
 #include "lib/dos/dos.h"
-#include "pc/host/sauce.h"
+#include "pc/host/input.h"
+#include "pc/host/options.h"
 #include "pc/settings.h"
 #include "seqfilter/screen_helpers.h"
 #include "tests/support/testutil.h"
@@ -43,8 +44,8 @@ TEST(PaceAndMark, PacedPartsStopShortOfTheSaucePart) {
 
     testutil::TempDir dir;
     testutil::write_file(dir.file("art.ans"), input);
-    const pc::Settings saved = pc::settings();
-    pc::settings().baud = 57600;  // the input in about 0.13 s
+    const pc::host::HostOptions saved = pc::host::host_options();
+    pc::host::host_options().baud = 57600;  // the input in about 0.13 s
     open_view();
     int fired = 0;
     std::string at_mark;
@@ -65,7 +66,7 @@ TEST(PaceAndMark, PacedPartsStopShortOfTheSaucePart) {
     FILECLOSE(INHANDLE);
     FILECLOSE(OUTHANDLE);
     OUTHANDLE = 0;
-    pc::settings() = saved;
+    pc::host::host_options() = saved;
 
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(at_mark == art_screen);

@@ -7,7 +7,8 @@
 
 #include "lib/dos/dos.h"
 #include "lib/startup/startup.h"
-#include "pc/host/sauce.h"
+#include "pc/host/input.h"
+#include "pc/host/outputs.h"
 #include "seqfilter/screen_helpers.h"
 #include "tests/support/sauce_record.h"
 #include "tests/support/testutil.h"
@@ -69,7 +70,7 @@ Filtered filter_file(const std::string& input, u16 count) {
         FILTER_CHUNK();
     } while (INCOUNT == count);
     pc::host::drop_sauce_listener(id);
-    if (const pc::host::TextCells* at = pc::host::screen_at_sauce())
+    if (const out::Cells* at = pc::host::screen_at_sauce())
         run.frozen.assign(at->bytes.begin(), at->bytes.end());
     run.page = page();
     FILECLOSE(INHANDLE);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_file.h"
 #include "support/testutil.h"
 
 using testutil::TempDir;
@@ -162,6 +163,71 @@ TEST(SeqfilterTranscript, AFileThatCannotBeWrittenIsNamedAndTheRunEndsAsUsual) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "seqfilter: transcript " + bad + ": No such file or directory\n");
     EXPECT_EQ(testutil::read_file(dir.file("out.txt")), "hello\r\n");
+}
+
+// A session whose last page is empty (a clear at its end): the picture shows the page that
+// has rows, as the text forms hold it.
+TEST(SeqfilterTranscript, ThePictureOfASessionEndingOnAClearIsThePageBefore) {
+    TempDir dir;
+    const std::string input = "hello world\r\nsecond line\r\n\x1b[2J";
+    testutil::RunResult r = filter(dir, input, {"ULVERIN_TRANSCRIPT=" + dir.file("t.txt")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> rows = lines_of(testutil::read_file(dir.file("t.txt")));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], TOP_LINE + " hello world");
+    EXPECT_EQ(rows.back(), "second line");
+    r = filter(dir, input, {"ULVERIN_TRANSCRIPT=" + dir.file("t.png")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::string err;
+    ASSERT_TRUE(testutil::read_png(dir.file("t.png"), 3, width, height, rgb, err)) << err;
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, int(rows.size()) * 16);
+}
+
+// The peak memory of seqfilter writing an .html transcript of a capture whose every cell has
+// a colour of its own, in pages within the limits, stays flat: four times the capture, about
+// the same.
+TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
+    if (!testutil::file_exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time";
+    auto capture = [](size_t bytes) {
+        std::string s;
+        for (unsigned n = 0, rows = 0; s.size() < bytes; rows++) {
+            // A clear now and then: pages within the limit of rows a page.
+            if (rows % 2000 == 1999) s += "\x1b[2J";
+            for (int c = 0; c < 80; c++, n++)
+                s += "\x1b[" + std::to_string(30 + n % 8) + ";" + std::to_string(40 + n / 8 % 8) +
+                     "m" + char('A' + n % 26);
+            s += "\r\n";
+        }
+        return s;
+    };
+    auto peak_kb = [&](size_t bytes) {
+        TempDir dir;
+        testutil::write_file(dir.file("in.cap"), capture(bytes));
+        testutil::RunOptions o;
+        o.cwd = dir.path();
+        o.env = {"ULVERIN_TRANSCRIPT=" + dir.file("t.html")};
+#ifdef __SANITIZE_ADDRESS__
+        // Freed memory is held back in quarantine, which would grow with the capture.
+        o.env.push_back("ASAN_OPTIONS=quarantine_size_mb=0:abort_on_error=1");
+#endif
+        const testutil::RunResult r = testutil::run(
+            "/usr/bin/time", {"-v", testutil::bin("seqfilter"), "in.cap", "out.txt"}, o);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("left out"), std::string::npos) << r.err;
+        EXPECT_GT(testutil::read_file(dir.file("t.html")).size(), bytes);
+        const std::string key = "Maximum resident set size (kbytes): ";
+        const size_t at = r.err.find(key);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        return at == std::string::npos ? 0L : std::stol(r.err.substr(at + key.size()));
+    };
+    const long small = peak_kb(2u << 20), large = peak_kb(8u << 20);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(large, 16 * 1024);  // the sanitizers' own memory aside
+#endif
+    EXPECT_LT(large, small + 2 * 1024) << small << " KiB for 2 MiB, " << large << " KiB for 8 MiB";
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Cells to terminal bytes: glyphs, colours, and the renderer that resends only changes.
+#include "out/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/terminal.h"
+#include "out/cp437.h"
+#include "out/look.h"
 
 namespace {
 
-using namespace pc::host;
+using namespace out;
 
 std::string glyph(u8 ch) {
     std::string s;
@@ -82,13 +85,14 @@ struct Screen {
             cells[size_t((r * cols + c + i) * 2 + 1)] = attr;
         }
     }
-    Frame frame(int cur_row = 0, int cur_col = 0) const {
-        Frame f;
-        f.cells = cells.data();
+    Cells frame(int cur_row = 0, int cur_col = 0) const {
+        Cells f;
+        f.bytes = cells;
         f.rows = rows;
         f.cols = cols;
-        f.cur_row = cur_row;
-        f.cur_col = cur_col;
+        f.cursor_row = cur_row;
+        f.cursor_col = cur_col;
+        f.cursor_visible = true;
         return f;
     }
 };
@@ -161,8 +165,8 @@ TEST(Renderer, CursorHiddenWhenOffScreenOrSwitchedOff) {
     out.clear();
     r.render(s.frame(1, 1), out);
     EXPECT_EQ(out, "\x1b[2;2H\x1b[?25h");
-    Frame f = s.frame(1, 1);
-    f.cursor_on = false;
+    Cells f = s.frame(1, 1);
+    f.cursor_visible = false;
     out.clear();
     r.render(f, out);
     EXPECT_EQ(out, "\x1b[?25l");

@@ -1,4 +1,4 @@
-#include "pc/host/font.h"
+#include "out/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,9 +10,9 @@
 #include <memory>
 #include <mutex>
 
-#include "pc/host/terminal.h"
+#include "out/cp437.h"
 
-namespace pc::host {
+namespace out {
 
 namespace {
 
@@ -150,4 +150,4 @@ const Font* pc_font(int height, std::string& err) {
     return kept.get();
 }
 
-}  // namespace pc::host
+}  // namespace out

@@ -1,17 +1,17 @@
-// The recording of the screen as an animated GIF (ULVERIN_RECORD=FILE.gif), written frame by
-// frame while the program runs.
+// The recording of a screen as an animated GIF, written frame by frame while it changes.
 //
-// A frame is taken each time the display would draw (at most 60 a second, on the virtual
-// PC's clock) and before the program waits; a screen that did not change makes none. Each
+// A frame is taken each time the caller hands over a screen (the host: each time the display
+// would draw, at most 60 a second, and before the program waits); a screen that did not
+// change makes none. Each
 // frame holds only the rectangle that differs from the frame before, drawn as the .png
 // snapshot draws (the PC's font, 8 or 9 dots, the 16 VGA colours as the global palette).
 // Delays are in hundredths of a second, rounded on the running clock so that their sum is
 // the true time; a frame shown for less than 2/100 s is merged into the next, as browsers
 // stretch shorter delays. Blinking cells (and the cursor, when drawn) change phase as the
-// card's do, every 32 and 16 frames of 60 Hz; while the screen stands still the phase
-// changes are frames of their own. With iCE colours nothing blinks.
+// card's do, every 16 and 8 of its frames of 70 Hz (about 229 and 114 ms); while the screen stands
+// still the phase changes are frames of their own. With iCE colours nothing blinks.
 //
-// The last frame is the final screen (or the screen at the input's SAUCE part), held for 5
+// The last frame is the final screen, held for 5
 // seconds with its blinking, and a little longer when needed so that the hold ends on a
 // phase in which everything shows; then the animation starts over (it loops forever).
 //
@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/picture.h"
+#include "out/cells.h"
+#include "out/picture.h"
 
-namespace pc::host {
+namespace out {
 
 struct RecordLimits {
     std::uint64_t bytes = std::uint64_t(64) << 20;  // the file's size at most
@@ -44,17 +45,17 @@ class Recording {
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
-    // Creates the file; the recording's time starts at t (microseconds). False, with the
-    // reason in the error, when it cannot.
+    // Opens the output (out/outfile.h); the recording's time starts at t (microseconds).
+    // False, with the reason in the error, when it cannot.
     bool open(std::uint64_t t);
     // The screen at time t: a frame when it looks other than the last one (with the blink
     // phases at t). Before it, the phase changes since the last call are frames of the
     // last screen.
-    void screen(const TextCells& cells, std::uint64_t t);
+    void screen(const Cells& cells, std::uint64_t t);
     // Ends the recording at time t with the final screen, held for RECORD_HOLD_US, and
-    // closes the file. False when the file could not be written (it is then removed when
-    // it is a file of its own).
-    bool finish(const TextCells& last, std::uint64_t t);
+    // commits the output. False when it could not be written (the old file then stays).
+    // A stop while writing keeps what was written: true, and cut_short().
+    bool finish(const Cells& last, std::uint64_t t);
 
     // How the frames are drawn; set before the first frame.
     void set_options(const PictureOptions& options);
@@ -66,6 +67,7 @@ class Recording {
     bool full() const { return full_; }
     std::size_t frames() const { return frames_; }
     std::uint64_t full_at_us() const { return full_at_; }
+    bool cut_short() const { return cut_short_; }
     const RecordLimits& limits() const { return limits_; }
 
     struct Gif;
@@ -74,12 +76,12 @@ class Recording {
     struct Pending {
         bool set = false;
         long start_cs = 0;      // when it shows, in 1/100 s from the start
-        TextCells shown;        // the cells as drawn: blink phases applied
+        Cells shown;            // the cells as drawn: blink phases applied
         std::vector<u8> index;  // its pixels as palette indices
     };
 
-    bool begin(const TextCells& cells);
-    void take(const TextCells& cells, std::uint64_t t);
+    bool begin(const Cells& cells);
+    void take(const Cells& cells, std::uint64_t t);
     // The picture in scratch_ as palette indices on the canvas.
     void index_scratch(std::vector<u8>& index) const;
     void fill_phases(std::uint64_t until);
@@ -95,11 +97,10 @@ class Recording {
     bool have_options_ = false;
     PictureOptions options_;
     std::unique_ptr<Gif> gif_;
-    int fd_ = -1;
-    bool regular_ = false;
     bool failed_ = false;
     bool full_ = false;
     bool finished_ = false;
+    bool cut_short_ = false;
     std::uint64_t t0_ = 0;
     std::uint64_t last_t_ = 0;  // the time of the last screen taken
     std::uint64_t full_at_ = 0;
@@ -107,25 +108,9 @@ class Recording {
     int width_ = 0, height_ = 0;  // the canvas: the first frame's size
     std::vector<u8> canvas_;      // what the written frames show
     Pending pending_;             // the frame whose delay is not known yet
-    TextCells last_;              // the last screen taken, as it is in video memory
+    Cells last_;                  // the last screen taken, as it is in video memory
     bool have_last_ = false;
     Image scratch_;
 };
 
-// At start-up: when settings().record names a file, the recording starts (the display
-// calls this when it attaches).
-void record_start();
-// True while a recording takes frames.
-bool recording();
-// The display would draw: a frame when one is due.
-void record_frame_due();
-// The program is about to wait: a frame of the screen now.
-void record_flush();
-// At the end: the final frame, the file closed; says on standard error when the limit cut
-// the recording short or the file could not be written. Once; nothing without a recording.
-void record_finish();
-
-// For tests: the limits of the next recording started.
-void set_record_limits(const RecordLimits& limits);
-
-}  // namespace pc::host
+}  // namespace out

@@ -1,14 +1,9 @@
-#include "pc/host/textform.h"
+#include "out/textform.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "out/cp437.h"
+#include "out/look.h"
 
-#include <cstring>
-
-#include "pc/host/terminal.h"
-
-namespace pc::host {
+namespace out {
 
 namespace {
 
@@ -25,23 +20,23 @@ struct Unseen {
     }
 };
 
-u8 ch(const CellRow& row, size_t c) {
+u8 ch(const Row& row, size_t c) {
     return row.cells[2 * c];
 }
 
-Look look(const CellRow& row, size_t c) {
+Look look(const Row& row, size_t c) {
     return attr_look(row.cells[2 * c + 1], row.mono);
 }
 
 // The glyphs without the trailing blanks, whatever their colours.
-void text_line(std::string& out, const CellRow& row) {
+void text_line(std::string& out, const Row& row) {
     size_t end = row.cols;
     while (end > 0 && blank_glyph(ch(row, end - 1))) end--;
     for (size_t c = 0; c < end; c++) append_glyph(out, ch(row, c));
     out += '\n';
 }
 
-void ansi_line(std::string& out, const CellRow& row) {
+void ansi_line(std::string& out, const Row& row) {
     const size_t end = visible_end(row.cells, row.cols, row.mono);
     bool known = false;
     Look cur;
@@ -55,16 +50,6 @@ void ansi_line(std::string& out, const CellRow& row) {
         append_glyph(out, ch(row, c));
     }
     out += "\x1b[0m\n";
-}
-
-std::string lines(const std::vector<CellBlock>& blocks,
-                  void (*line)(std::string&, const CellRow&)) {
-    std::string out;
-    for (size_t i = 0; i < blocks.size(); i++) {
-        if (i) out += '\f';
-        for (const CellRow& row : blocks[i]) line(out, row);
-    }
-    return out;
 }
 
 void html_escape_glyph(std::string& out, u8 ch) {
@@ -90,7 +75,7 @@ void html_escape_glyph(std::string& out, u8 ch) {
 // A cell as the page draws it. A full block that does not blink is its background in the
 // block's colour: a browser's block glyph can fall a fraction of a pixel short of the cell
 // and leave thin seams between the cells of a bar.
-Look html_look(const CellRow& row, size_t c, u8& glyph) {
+Look html_look(const Row& row, size_t c, u8& glyph) {
     Look l = look(row, c);
     glyph = ch(row, c);
     if (glyph == 0xDB && !l.blink) {
@@ -100,16 +85,17 @@ Look html_look(const CellRow& row, size_t c, u8& glyph) {
     return l;
 }
 
-void html_row(std::string& out, const CellRow& row) {
+void html_row(std::string& out, const Row& row, bool (&fg_used)[16], bool (&bg_used)[16]) {
     out += "<div>";
     size_t c = 0;
     u8 glyph;
     while (c < row.cols) {
         const Look l = html_look(row, c, glyph);
+        fg_used[l.fg & 15] = bg_used[l.bg & 15] = true;
         out += "<span class=\"f";
-        out += std::to_string(l.fg);
+        out += std::to_string(ansi_of(l.fg));
         out += " b";
-        out += std::to_string(l.bg);
+        out += std::to_string(ansi_of(l.bg));
         if (l.underline) out += " underline";
         if (l.blink) out += " blink";
         out += "\">";
@@ -126,7 +112,7 @@ void html_row(std::string& out, const CellRow& row) {
 // full height, so that the backgrounds of the rows meet without a gap at any zoom. The line
 // height is a little below the font's own ascent plus descent, so that box-drawing
 // characters and blocks run on from row to row.
-void html_head(std::string& out, const HtmlPage& page, const std::vector<CellBlock>& blocks) {
+void html_head(std::string& out, const HtmlPage& page) {
     const std::string block = std::string(".") + page.block;
     out +=
         "<!DOCTYPE html>\n"
@@ -147,22 +133,15 @@ void html_head(std::string& out, const HtmlPage& page, const std::vector<CellBlo
         ".underline { text-decoration: underline; }\n"
         ".blink { animation: blink 1s steps(1) infinite; }\n"
         "@keyframes blink { 50% { color: transparent; } }\n";
-    // The colour classes of the looks drawn.
-    bool fg_used[16] = {}, bg_used[16] = {};
-    for (const CellBlock& b : blocks)
-        for (const CellRow& row : b)
-            for (size_t c = 0; c < row.cols; c++) {
-                u8 glyph;
-                const Look l = html_look(row, c, glyph);
-                fg_used[l.fg & 15] = true;
-                bg_used[l.bg & 15] = true;
-            }
-    for (int i = 0; i < 16; i++) {
-        if (fg_used[i]) out += ".f" + std::to_string(i) + " { color: " + html_colour(i) + "; }\n";
-        if (bg_used[i])
-            out += ".b" + std::to_string(i) + " { background: " + html_colour(i) + "; }\n";
-    }
     out += "</style>\n</head>\n<body>\n";
+}
+
+void colour_classes(std::string& out, const bool (&fg)[16], const bool (&bg)[16]) {
+    for (int i = 0; i < 16; i++) {
+        const std::string n = std::to_string(ansi_of(i));
+        if (fg[i]) out += ".f" + n + " { color: " + palette_hex(i) + "; }\n";
+        if (bg[i]) out += ".b" + n + " { background: " + palette_hex(i) + "; }\n";
+    }
 }
 
 }  // namespace
@@ -175,26 +154,77 @@ size_t visible_end(const u8* cells, size_t cols, bool mono) {
     return end;
 }
 
-std::string txt_form(const std::vector<CellBlock>& blocks) {
-    return lines(blocks, text_line);
+FormWriter::FormWriter(TextForm form, ByteSink& sink, const HtmlPage& page)
+    : form_(form), sink_(sink), page_(page) {}
+
+bool FormWriter::send() {
+    if (ok_ && !buf_.empty()) ok_ = sink_.put(buf_);
+    buf_.clear();
+    return ok_;
 }
 
-std::string ans_form(const std::vector<CellBlock>& blocks) {
-    return lines(blocks, ansi_line);
-}
-
-std::string html_form(const HtmlPage& page, const std::vector<CellBlock>& blocks) {
-    std::string out;
-    html_head(out, page, blocks);
-    for (const CellBlock& b : blocks) {
-        out += "<div class=\"";
-        out += page.block;
-        out += "\">\n";
-        for (const CellRow& row : b) html_row(out, row);
-        out += "</div>\n";
+bool FormWriter::begin(const Row* rows, size_t count) {
+    if (form_ == TextForm::Html) {
+        html_head(buf_, page_);
+        if (rows) {
+            // The rows are known now: their classes go in the head.
+            bool fg[16] = {}, bg[16] = {};
+            std::string scratch;
+            for (size_t i = 0; i < count; i++) html_row(scratch, rows[i], fg, bg);
+            const size_t end = buf_.rfind("</style>");
+            std::string classes;
+            colour_classes(classes, fg, bg);
+            buf_.insert(end, classes);
+            classes_written_ = true;
+        }
     }
-    out += "</body>\n</html>\n";
-    return out;
+    return send();
+}
+
+bool FormWriter::block_begin() {
+    if (form_ == TextForm::Html) {
+        buf_ += "<div class=\"";
+        buf_ += page_.block;
+        buf_ += "\">\n";
+    } else if (blocks_) {
+        buf_ += '\f';
+    }
+    blocks_++;
+    return send();
+}
+
+bool FormWriter::row(const Row& row) {
+    switch (form_) {
+        case TextForm::Txt:
+            text_line(buf_, row);
+            break;
+        case TextForm::Ans:
+            ansi_line(buf_, row);
+            break;
+        case TextForm::Html:
+            html_row(buf_, row, fg_used_, bg_used_);
+            break;
+    }
+    return send();
+}
+
+bool FormWriter::block_end() {
+    if (form_ == TextForm::Html) buf_ += "</div>\n";
+    return send();
+}
+
+bool FormWriter::end() {
+    if (form_ == TextForm::Html) {
+        // The colour classes of the looks drawn, known once every row is written; a style
+        // element at the end of the body applies to the whole page all the same.
+        if (!classes_written_) {
+            buf_ += "<style>\n";
+            colour_classes(buf_, fg_used_, bg_used_);
+            buf_ += "</style>\n";
+        }
+        buf_ += "</body>\n</html>\n";
+    }
+    return send();
 }
 
 std::string form_extension(const std::string& path) {
@@ -206,24 +236,4 @@ std::string form_extension(const std::string& path) {
     return ext;
 }
 
-bool write_form(const std::string& path, const std::string& bytes, std::string& err) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (!(w < 0 && errno == EINTR))
-            ok = false;
-    }
-    int saved = errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) err = path + ": " + std::strerror(saved);
-    return ok;
-}
-
-}  // namespace pc::host
+}  // namespace out

@@ -1,31 +1,24 @@
-#include "pc/host/record.h"
+#include "out/recording.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
-#include "pc/bios/sink.h"
-#include "pc/clock.h"
-#include "pc/host/sauce.h"
-#include "pc/settings.h"
+#include "out/look.h"
+#include "out/outfile.h"
 
-namespace pc::host {
+namespace out {
 
 namespace {
 
-// The card's blink counters, in frames of 60 Hz: characters change phase every 32, the
-// cursor every 16.
-constexpr std::uint64_t CHAR_PHASE = 32, CURSOR_PHASE = 16;
+// The card's blink counters, in its frames of 70 Hz: characters change phase every 16
+// (about 229 ms), the cursor every 8.
+constexpr std::uint64_t CARD_HZ = 70;
+constexpr std::uint64_t CHAR_PHASE = 16, CURSOR_PHASE = 8;
 // Browsers show a delay under 2/100 s as 1/10 s.
 constexpr long MIN_DELAY_CS = 2;
 constexpr long MAX_DELAY_CS = 65535;
-constexpr size_t DRAIN_AT = 64 * 1024;
 
 // The most bytes a frame of n pixels can take: codes of at most 12 bits, a clear code every
 // 4096, a length byte each 255, the image descriptor and the control extension.
@@ -39,28 +32,14 @@ struct IndexOf {
     u8 of[64] = {};
     IndexOf() {
         for (int i = 0; i < 16; i++) {
-            const u8* c = vga_colour(i);
+            const u8* c = palette_rgb(i);
             of[(c[0] >> 6) * 16 + (c[1] >> 6) * 4 + (c[2] >> 6)] = u8(i);
         }
     }
 };
 const IndexOf INDEX_OF;
 
-bool write_all(int fd, const char* p, size_t n) {
-    while (n) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w > 0) {
-            p += w;
-            n -= size_t(w);
-        } else if (!(w < 0 && errno == EINTR)) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool same_look(const TextCells& a, const TextCells& b) {
+bool same_look(const Cells& a, const Cells& b) {
     return a.rows == b.rows && a.cols == b.cols && a.mono == b.mono &&
            a.glyph_height == b.glyph_height && a.cursor_visible == b.cursor_visible &&
            (!a.cursor_visible ||
@@ -71,35 +50,26 @@ bool same_look(const TextCells& a, const TextCells& b) {
 
 }  // namespace
 
-// The file and giflib's writer on it; bytes go out through a buffer of our own, so that
-// they are counted and a failed write is known.
+// The output file and giflib's writer on it; bytes are counted, and a failed write is known.
 struct Recording::Gif {
     GifFileType* file = nullptr;
-    int fd = -1;
-    std::string buf;
+    OutputFile out;
     std::uint64_t bytes = 0;
-    int write_errno = 0;
+    bool write_failed = false;
 
-    bool drain() {
-        if (write_errno) return false;
-        if (!write_all(fd, buf.data(), buf.size())) {
-            write_errno = errno ? errno : EIO;
-            return false;
-        }
-        buf.clear();
-        return true;
-    }
     static int put(GifFileType* f, const GifByteType* p, int n) {
         Gif* g = static_cast<Gif*>(f->UserData);
-        if (g->write_errno || n < 0) return 0;
-        g->buf.append(reinterpret_cast<const char*>(p), size_t(n));
+        if (g->write_failed || n < 0) return 0;
+        if (!g->out.put(reinterpret_cast<const char*>(p), size_t(n))) {
+            g->write_failed = true;
+            return 0;
+        }
         g->bytes += std::uint64_t(n);
-        if (g->buf.size() >= DRAIN_AT && !g->drain()) return 0;
         return n;
     }
-    // Why the last call failed.
+    // Why the last call failed; a failed write is the output file's to tell (at commit).
     std::string why() const {
-        if (write_errno) return std::strerror(write_errno);
+        if (write_failed) return "";
         return std::string("could not write the GIF (") + GifErrorString(file->Error) + ")";
     }
 };
@@ -109,7 +79,6 @@ Recording::Recording(std::string path, RecordLimits limits)
 
 Recording::~Recording() {
     if (gif_ && gif_->file) EGifCloseFile(gif_->file, nullptr);
-    if (fd_ >= 0) close(fd_);
 }
 
 void Recording::set_options(const PictureOptions& options) {
@@ -120,7 +89,7 @@ void Recording::set_options(const PictureOptions& options) {
 void Recording::fail(const std::string& why) {
     if (failed_) return;
     failed_ = true;
-    error_ = path_ + ": " + why;
+    if (!why.empty()) error_ = path_ + ": " + why;
 }
 
 long Recording::cs_at(std::uint64_t t) const {
@@ -129,22 +98,18 @@ long Recording::cs_at(std::uint64_t t) const {
 
 bool Recording::open(std::uint64_t t) {
     t0_ = last_t_ = t;
-    // Not blocking on a FIFO without a reader: that is an error, not a hang.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0) {
-        fail(std::strerror(errno));
+    gif_ = std::make_unique<Gif>();
+    std::string err;
+    if (!gif_->out.open(path_, err)) {
+        failed_ = true;
+        error_ = err;
+        gif_.reset();
         return false;
     }
-    const int fl = fcntl(fd_, F_GETFL);
-    if (fl != -1) fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK);
-    struct stat st;
-    regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    gif_ = std::make_unique<Gif>();
-    gif_->fd = fd_;
     return true;
 }
 
-bool Recording::begin(const TextCells& cells) {
+bool Recording::begin(const Cells& cells) {
     std::string err;
     if (!render_cells(cells, options_, scratch_, err)) {
         fail(err);
@@ -168,7 +133,7 @@ bool Recording::begin(const TextCells& cells) {
     EGifSetGifVersion(gif_->file, true);
     GifColorType colours[16];
     for (int i = 0; i < 16; i++) {
-        const u8* c = vga_colour(i);
+        const u8* c = palette_rgb(i);
         colours[i] = {c[0], c[1], c[2]};
     }
     ColorMapObject* map = GifMakeMapObject(16, colours);
@@ -188,9 +153,9 @@ bool Recording::begin(const TextCells& cells) {
 
 namespace {
 
-// The cells as the card shows them at that tick of 60 Hz: in the hidden phase a blinking
+// The cells as the card shows them at that tick of its 70 Hz: in the hidden phase a blinking
 // cell shows its background only, and the cursor is not drawn.
-void apply_phases(TextCells& shown, const PictureOptions& o, std::uint64_t tick) {
+void apply_phases(Cells& shown, const PictureOptions& o, std::uint64_t tick) {
     if (o.ice) return;
     if ((tick / CHAR_PHASE) & 1) {
         for (size_t i = 0; i + 1 < shown.bytes.size(); i += 2) {
@@ -204,17 +169,17 @@ void apply_phases(TextCells& shown, const PictureOptions& o, std::uint64_t tick)
     if (o.cursor && ((tick / CURSOR_PHASE) & 1)) shown.cursor_visible = false;
 }
 
-bool chars_blink(const TextCells& c, const PictureOptions& o) {
+bool chars_blink(const Cells& c, const PictureOptions& o) {
     if (o.ice) return false;
     for (size_t i = 1; i < c.bytes.size(); i += 2)
         if (c.bytes[i] & 0x80) return true;
     return false;
 }
-bool cursor_blinks(const TextCells& c, const PictureOptions& o) {
+bool cursor_blinks(const Cells& c, const PictureOptions& o) {
     return !o.ice && o.cursor && c.cursor_visible;
 }
 // The ticks between the phase changes of what blinks on the screen, or 0.
-std::uint64_t phase_step(const TextCells& c, const PictureOptions& o) {
+std::uint64_t phase_step(const Cells& c, const PictureOptions& o) {
     if (cursor_blinks(c, o)) return CURSOR_PHASE;
     return chars_blink(c, o) ? CHAR_PHASE : 0;
 }
@@ -234,10 +199,10 @@ void Recording::index_scratch(std::vector<u8>& index) const {
     }
 }
 
-void Recording::take(const TextCells& cells, std::uint64_t t) {
+void Recording::take(const Cells& cells, std::uint64_t t) {
     if (!gif_ || failed_ || full_ || finished_) return;
-    TextCells shown = cells;
-    apply_phases(shown, options_, (t - t0_) * 60 / 1'000'000);
+    Cells shown = cells;
+    apply_phases(shown, options_, (t - t0_) * CARD_HZ / 1'000'000);
     if (pending_.set && same_look(shown, pending_.shown)) return;
     if (!gif_->file && !begin(shown)) return;
     std::string err;
@@ -270,15 +235,15 @@ void Recording::fill_phases(std::uint64_t until) {
     if (!step) return;
     std::uint64_t at = last_t_;
     while (!failed_ && !full_) {
-        const std::uint64_t tick = (at - t0_) * 60 / 1'000'000 / step * step + step;
-        const std::uint64_t next = t0_ + (tick * 1'000'000 + 59) / 60;
+        const std::uint64_t tick = (at - t0_) * CARD_HZ / 1'000'000 / step * step + step;
+        const std::uint64_t next = t0_ + (tick * 1'000'000 + CARD_HZ - 1) / CARD_HZ;
         if (next >= until) break;
         take(last_, next);
         at = next;
     }
 }
 
-void Recording::screen(const TextCells& cells, std::uint64_t t) {
+void Recording::screen(const Cells& cells, std::uint64_t t) {
     if (t < last_t_) t = last_t_;
     fill_phases(t);
     take(cells, t);
@@ -353,7 +318,7 @@ bool Recording::write_frame(int left, int top, int width, int height, const u8* 
     return ok;
 }
 
-bool Recording::finish(const TextCells& last, std::uint64_t t) {
+bool Recording::finish(const Cells& last, std::uint64_t t) {
     if (finished_) return !failed_;
     if (t < last_t_) t = last_t_;
     if (gif_ && !failed_ && !full_) {
@@ -368,21 +333,21 @@ bool Recording::finish(const TextCells& last, std::uint64_t t) {
     std::uint64_t hold_end = t + RECORD_HOLD_US;
     if (const std::uint64_t step = phase_step(last, options_)) {
         const bool chars = chars_blink(last, options_), cursor = cursor_blinks(last, options_);
-        std::uint64_t b = ((hold_end - t0_) * 60 + 999'999) / 1'000'000;
+        std::uint64_t b = ((hold_end - t0_) * CARD_HZ + 999'999) / 1'000'000;
         b = (b + step - 1) / step * step;
         auto shows = [&](std::uint64_t tick) {
             return (!chars || !((tick / CHAR_PHASE) & 1)) &&
                    (!cursor || !((tick / CURSOR_PHASE) & 1));
         };
         while (!shows(b - 1)) b += step;
-        hold_end = t0_ + (b * 1'000'000 + 59) / 60;
+        hold_end = t0_ + (b * 1'000'000 + CARD_HZ - 1) / CARD_HZ;
     }
     if (gif_ && !failed_ && !full_) fill_phases(hold_end);
     finished_ = true;
     long end = cs_at(hold_end);
     if (gif_ && !failed_ && (full_ || !pending_.set)) {
         // The final screen in the place of the frame that did not fit, or as the only one.
-        TextCells shown = last;
+        Cells shown = last;
         apply_phases(shown, options_, 0);
         if (gif_->file || begin(shown)) {
             std::string err;
@@ -403,91 +368,27 @@ bool Recording::finish(const TextCells& last, std::uint64_t t) {
         if (EGifCloseFile(gif_->file, &e) != GIF_OK && ok) {
             ok = false;
             gif_->file = nullptr;
-            fail(gif_->write_errno
-                     ? std::strerror(gif_->write_errno)
+            fail(gif_->write_failed
+                     ? gif_->why()
                      : std::string("could not write the GIF (") + GifErrorString(e) + ")");
         }
         gif_->file = nullptr;
     }
-    if (gif_ && ok && !gif_->drain()) {
-        ok = false;
-        fail(std::strerror(gif_->write_errno));
-    }
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0 && ok) {
+    if (gif_) {
+        // A failed write is the output file's to tell; after a stop it keeps what was put.
+        std::string err;
+        if (!gif_->write_failed && !ok) {
+            gif_->out.abandon();
+        } else if (!gif_->out.commit(err)) {
             ok = false;
-            fail(std::strerror(errno));
+            error_ = err;
+        } else if (gif_->out.cut_short()) {
+            ok = true;
+            error_.clear();
+            cut_short_ = true;
         }
-        fd_ = -1;
     }
-    // Only a file of our own making is removed after a failure, never a device or a FIFO.
-    if (!ok && regular_) ::unlink(path_.c_str());
     return ok;
 }
 
-namespace {
-
-std::unique_ptr<Recording> g_rec;
-RecordLimits g_limits;
-std::uint64_t g_last_us = 0;
-
-void snap(std::uint64_t t) {
-    // What the input's SAUCE part does to the screen is left out.
-    if (sauce_reached()) return;
-    if (!g_rec->has_options()) g_rec->set_options(picture_defaults());
-    g_last_us = t;
-    g_rec->screen(screen_cells(), t);
-}
-
-std::string size_text(std::uint64_t bytes) {
-    if (bytes && bytes % (std::uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
-}  // namespace
-
-void record_start() {
-    const std::string& path = settings().record;
-    if (g_rec || path.empty()) return;
-    g_rec = std::make_unique<Recording>(path, g_limits);
-    g_last_us = host_clock().monotonic_us();
-    if (g_rec->open(g_last_us)) bios::sink_listen(true);
-}
-
-bool recording() {
-    return g_rec && g_rec->error().empty() && !g_rec->full();
-}
-
-void record_frame_due() {
-    if (!recording()) return;
-    const std::uint64_t t = host_clock().monotonic_us();
-    if (t - g_last_us < RECORD_FRAME_US) return;
-    snap(t);
-}
-
-void record_flush() {
-    if (recording()) snap(host_clock().monotonic_us());
-}
-
-void record_finish() {
-    if (!g_rec) return;
-    const std::unique_ptr<Recording> r = std::move(g_rec);
-    if (!r->has_options()) r->set_options(picture_defaults());
-    const bool ok = r->finish(final_screen(), host_clock().monotonic_us());
-    if (ok && r->full())
-        std::fprintf(stderr,
-                     "%s: recording %s: the size limit of %s was reached at %.2f s; the "
-                     "frames after it are left out and the last frame shows the final screen\n",
-                     program_invocation_short_name, r->path().c_str(),
-                     size_text(r->limits().bytes).c_str(), double(r->full_at_us()) / 1e6);
-    if (!ok)
-        std::fprintf(stderr, "%s: recording %s\n", program_invocation_short_name,
-                     r->error().c_str());
-    std::fflush(stderr);
-}
-
-void set_record_limits(const RecordLimits& limits) {
-    g_limits = limits;
-}
-
-}  // namespace pc::host
+}  // namespace out

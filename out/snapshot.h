@@ -1,5 +1,4 @@
-// Snapshots of the shown screen (the active page, or the DESQview shadow buffer in use),
-// in a format chosen by the file name's extension:
+// Snapshots of a screen, in a format chosen by the file name's extension:
 //   .bin   the cells as they lie in video memory: rows x columns x 2 bytes, character then
 //          attribute
 //   .txt   UTF-8 text, one line per row, trailing blanks removed
@@ -9,19 +8,20 @@
 #pragma once
 #include <string>
 
-#include "pc/host/picture.h"
+#include "out/cells.h"
+#include "out/picture.h"
+#include "out/sink.h"
 
-namespace pc::host {
+namespace out {
 
 enum class SnapshotFormat { Bin, Txt, Ans, Html, Png, Unknown };
 
 // The format named by the extension (case does not matter).
 SnapshotFormat snapshot_format(const std::string& path);
-// The snapshot's bytes for the screen as it is now, in one of the formats of bytes (not Png:
-// empty for it).
-std::string snapshot_bytes(SnapshotFormat format);
-// Writes a snapshot of the screen as it is now. On failure returns false and, when err is
-// given, puts a message there that names the file.
-bool write_snapshot(const std::string& path, std::string* err = nullptr);
+// Writes the snapshot of the screen into the sink, row by row. The picture takes the
+// options. False when the sink failed or stopped, or the picture could not be drawn (the
+// reason in err).
+bool write_snapshot(ByteSink& sink, SnapshotFormat format, const Cells& screen,
+                    const PictureOptions& options, std::string& err);
 
-}  // namespace pc::host
+}  // namespace out

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "pc/types.h"
+#include "out/cells.h"
 
-namespace pc::host {
+namespace out {
 
 struct Font {
     int height = 0;
@@ -23,4 +23,4 @@ const char* font_package(int height);
 // message that names the file (and the package that holds it) in err.
 const Font* pc_font(int height, std::string& err);
 
-}  // namespace pc::host
+}  // namespace out

@@ -1,0 +1,184 @@
+#include "out/picture.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "out/font.h"
+#include "out/look.h"
+#include "out/outfile.h"
+
+namespace out {
+
+namespace {
+
+// libpng's writes into the sink; a failure ends the write through libpng's error jump.
+struct PngOut {
+    ByteSink* sink = nullptr;
+    bool failed = false;
+    std::string why;
+};
+
+void png_put(png_structp png, png_bytep p, size_t n) {
+    auto* o = static_cast<PngOut*>(png_get_io_ptr(png));
+    if (!o->sink->put(reinterpret_cast<const char*>(p), n)) {
+        o->failed = true;
+        png_error(png, "the output was not written");
+    }
+}
+void png_flush(png_structp) {}
+void png_fail(png_structp png, png_const_charp msg) {
+    auto* o = static_cast<PngOut*>(png_get_error_ptr(png));
+    if (o->why.empty()) o->why = msg;
+    png_longjmp(png, 1);
+}
+void png_warn(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int& last) {
+    if (start & 0x20) return false;
+    int s = start & 0x1F, e = end & 0x1F;
+    const int native = mono ? 14 : 8;
+    if (s < native && e < native && glyph_height != native) {
+        // The upper half of the adapter's cell counts from the top, the lower half from the
+        // foot; on a colour card the foot of a taller glyph is one line up, as the 8-line
+        // underline cursor 6-7 shows as 13-14 on 16 lines.
+        const int shift = glyph_height - native - (native == 8 && glyph_height > 8 ? 1 : 0);
+        auto move = [&](int v) { return v < native / 2 ? v : v + shift; };
+        s = move(s);
+        e = move(e);
+    }
+    if (s > e || s >= glyph_height) return false;
+    first = s < 0 ? 0 : s;
+    last = e >= glyph_height ? glyph_height - 1 : e;
+    return first <= last;
+}
+
+bool render_cells(const Cells& cells, const PictureOptions& options, Image& image,
+                  std::string& err) {
+    if (cells.rows <= 0 || cells.cols <= 0 || cells.cols > MAX_PICTURE_COLS) {
+        err = "picture of " + std::to_string(cells.rows) + " rows of " +
+              std::to_string(cells.cols) + " columns: needs 1 to " +
+              std::to_string(MAX_PICTURE_COLS) + " columns and at least one row";
+        return false;
+    }
+    if (cells.bytes.size() != size_t(cells.rows) * size_t(cells.cols) * 2) {
+        err = "picture of " + std::to_string(cells.rows) + " x " + std::to_string(cells.cols) +
+              " cells: " + std::to_string(cells.bytes.size()) + " bytes of cells";
+        return false;
+    }
+    const int h = cells.glyph_height;
+    const int dots = options.dots == 8 ? 8 : 9;
+    const long width = long(cells.cols) * dots;
+    const long height = long(cells.rows) * h;
+    if (height > MAX_PICTURE_HEIGHT || width * height > MAX_PICTURE_PIXELS) {
+        err = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is over the limit of " + std::to_string(MAX_PICTURE_HEIGHT) +
+              " pixels high and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels";
+        return false;
+    }
+    const Font* font = pc_font(h, err);
+    if (!font) return false;
+
+    int cur_first = 0, cur_last = -1;
+    const bool cursor =
+        options.cursor && cells.cursor_visible && cells.cursor_row >= 0 &&
+        cells.cursor_row < cells.rows && cells.cursor_col >= 0 && cells.cursor_col < cells.cols &&
+        cursor_lines(cells.cursor_start, cells.cursor_end, cells.mono, h, cur_first, cur_last);
+
+    const bool own_colours = !cells.colours.empty();
+    if (own_colours && cells.colours.size() != size_t(cells.rows) * size_t(cells.cols)) {
+        err = "picture of " + std::to_string(cells.rows) + " x " + std::to_string(cells.cols) +
+              " cells: " + std::to_string(cells.colours.size()) + " colour pairs";
+        return false;
+    }
+    image.width = int(width);
+    image.height = int(height);
+    image.rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    const size_t stride = size_t(width) * 3;
+    for (int r = 0; r < cells.rows; r++) {
+        const u8* row = &cells.bytes[size_t(r) * size_t(cells.cols) * 2];
+        for (int c = 0; c < cells.cols; c++) {
+            const u8 ch = row[2 * c];
+            const Look& l = attr_look(row[2 * c + 1], cells.mono, options.ice);
+            // The cell's own colours, or its attribute's from the palette.
+            const ColourPair* own =
+                own_colours ? &cells.colours[size_t(r) * size_t(cells.cols) + size_t(c)] : nullptr;
+            const u8 own_fg[3] = {own ? own->fg.r : u8(0), own ? own->fg.g : u8(0),
+                                  own ? own->fg.b : u8(0)};
+            const u8 own_bg[3] = {own ? own->bg.r : u8(0), own ? own->bg.g : u8(0),
+                                  own ? own->bg.b : u8(0)};
+            const u8* fg = own ? own_fg : palette_rgb(l.fg);
+            const u8* bg = own ? own_bg : palette_rgb(l.bg);
+            const bool line_graphics = ch >= 0xC0 && ch <= 0xDF;
+            const bool cursor_here = cursor && r == cells.cursor_row && c == cells.cursor_col;
+            u8* cell = &image.rgb[size_t(r) * size_t(h) * stride + size_t(c) * size_t(dots) * 3];
+            for (int y = 0; y < h; y++) {
+                unsigned bits = font->glyphs[ch][size_t(y)];
+                // The 9th dot: the 8th repeated for the line-drawing characters, else blank.
+                bits = (bits << 1) | (line_graphics ? bits & 1 : 0);
+                if ((l.underline && y == h - 1) || (cursor_here && y >= cur_first && y <= cur_last))
+                    bits = 0x1FF;
+                u8* p = cell + size_t(y) * stride;
+                for (int x = 0; x < dots; x++, p += 3)
+                    std::memcpy(p, bits & (0x100 >> x) ? fg : bg, 3);
+            }
+        }
+    }
+    return true;
+}
+
+bool write_png(ByteSink& sink, const Image& image, std::string& err) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() != size_t(image.width) * size_t(image.height) * 3) {
+        err = "no picture to write";
+        return false;
+    }
+    PngOut o;
+    o.sink = &sink;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &o, png_fail, png_warn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        err = "out of memory for the PNG";
+        return false;
+    }
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &o, png_put, png_flush);
+        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        // The fast settings: a text screen packs well either way, at a fraction of the time.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 3);
+        png_write_info(png, info);
+        const size_t stride = size_t(image.width) * 3;
+        for (int y = 0; y < image.height; y++) png_write_row(png, &image.rgb[size_t(y) * stride]);
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok) err = o.failed || o.why.empty() ? "could not write the PNG" : o.why;
+    return ok;
+}
+
+bool write_png(const std::string& path, const Image& image, std::string& err) {
+    if (image.width <= 0 || image.height <= 0) {
+        err = path + ": no picture to write";
+        return false;
+    }
+    OutputFile file;
+    if (!file.open(path, err)) return false;
+    std::string why;
+    if (!write_png(file, image, why) && !file.cut_short() && !why.empty()) {
+        file.abandon();
+        err = path + ": " + why;
+        return false;
+    }
+    return file.commit(err);
+}
+
+}  // namespace out
