@@ -145,12 +145,8 @@ std::string refusal(const std::string& path) {
     } else if (base_of(target).empty()) {
         return reason(EISDIR);
     }
-    // The output is made beside the file: the folder must take a new one.
-    std::string temp;
-    const int fd = make_temp(target, 0600, temp);
-    if (fd < 0) return reason(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
+    // A folder that cannot take the file is told when the output is opened, as any other
+    // failure to write it: the run itself goes on.
     return {};
 }
 
@@ -279,8 +275,9 @@ bool OutputFile::write_out(const char* p, size_t n) {
         }
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A reader that does not read: wait in slices while no stop comes.
-            if (stop_requested()) {
+            // A reader that does not read: wait in slices while no stop comes (once cut
+            // short, no more waits).
+            if (cut_short_ || stop_requested()) {
                 cut_short_ = true;
                 return false;
             }
@@ -305,7 +302,9 @@ bool OutputFile::flush() {
 
 bool OutputFile::put(const char* p, size_t n) {
     if (fd_ < 0 || failed_ || cut_short_) return false;
-    if (stop_requested()) {
+    // A stop is looked for when bytes go out, not for each put: the rows of a run that a
+    // stop ended still reach the buffer, and the end's writing of them sees a stop of its own.
+    if ((buf_.size() + n > BUFFER || n >= BUFFER) && stop_requested()) {
         cut_short_ = true;
         return false;
     }
@@ -324,8 +323,9 @@ bool OutputFile::commit(std::string& err) {
         err = path_ + ": not open";
         return false;
     }
-    // What was put before a stop is written all the same (a stalled reader aside).
-    flush();
+    // A stop that came while the output was made cuts it at what went out before it.
+    if (!cut_short_ && !buf_.empty() && stop_requested()) cut_short_ = true;
+    if (!cut_short_) flush();
     bool ok = !failed_;
     if (::close(fd_) != 0 && ok && errno != EINTR) {
         ok = false;

@@ -9,7 +9,7 @@
 //     a system crash the new file may be short; a failed run never leaves one.
 //   - A FIFO or a character device is opened and written without blocking, in short waits
 //     that watch for a stop, so that no reader, or a reader that stalls, never hangs the run.
-//   - A stop (the check below) ends a write: what was put before it is all the output holds,
+//   - A stop (the check below) ends a write: what went out before it is all the output holds,
 //     and the output says it was cut short.
 // Bytes are buffered; memory stays the buffer's whatever the output's length.
 #pragma once
@@ -45,9 +45,9 @@ bool file_key(const std::string& path, FileKey& key);
 //   "NAME: Permission denied"          a file without write permission (the kernel's rule,
 //                                      also for root), or one the user may not write
 //   "NAME: Is a directory"
-//   "NAME: No such file or directory"  its folder is missing (or another system reason when
-//                                      no temporary file can be made in the folder)
 //   "NAME: is not a file, a FIFO or a character device"  a socket, a block device
+// A folder that is missing or cannot take the file is not refused here: the output fails
+// when it is opened, with its reason, and the run goes on.
 // A FIFO or a character device may be an output; a character device (/dev/null, a terminal)
 // is never refused as the same file, a FIFO is when another name leads to it.
 std::string check_outputs(const std::vector<std::string>& outputs,
@@ -66,10 +66,12 @@ class OutputFile final : public ByteSink {
     // "NAME: stopped while waiting for a reader".
     bool open(const std::string& path, std::string& err);
     using ByteSink::put;
-    // Takes the bytes; false once the output failed or a stop came.
+    // Takes the bytes; false once the output failed or a stop came. A stop is looked for
+    // when bytes go out (the buffer is full, or at the commit), not at each put.
     bool put(const char* p, size_t n) override;
     // Everything put reaches the file and the file takes its name. After a stop the prefix
-    // put so far is committed (to a FIFO whose reader stalled: what it took). False with the
+    // that went out before it is committed, and what was still buffered is dropped (to a
+    // FIFO whose reader stalled: what it took). False with the
     // message in err when the output failed ("NAME: No space left on device"); the old file
     // stays then.
     bool commit(std::string& err);

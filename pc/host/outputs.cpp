@@ -26,8 +26,9 @@ struct State {
     out::Cells sauce_screen;
     out::Cells scratch;  // the screen of a frame
     bool installed = false;
-    // The outputs' writing at the end is watched for a stop: one that comes after it began
-    // cuts it short. A stop before (the one that ended the program, say) does not.
+    // The outputs are watched for a stop: during the run a stop ends a wait on a FIFO or a
+    // device that does not take the bytes; at the end, one that comes after the writing
+    // began cuts it short. A stop before it (the one that ended the program, say) does not.
     bool watching = false;
     unsigned stops_before = 0;
 };
@@ -87,7 +88,8 @@ void outputs_install() {
 
 void outputs_start() {
     g.at_sauce = false;
-    g.watching = false;
+    g.stops_before = stops_seen();
+    g.watching = true;
     g.sauce_screen = out::Cells{};
     const HostOptions& o = host_options();
     g.session = std::make_unique<out::Session>();

@@ -270,7 +270,7 @@ TEST_F(OutputFileTest, CheckOutputsRefusesSameFileAndUnwritableOutputs) {
          file("dangling") + ": is the same file as " + file("new.txt")},
         {"read-only", {file("ro")}, {in}, file("ro") + ": Permission denied"},
         {"directory", {file("dir")}, {in}, file("dir") + ": Is a directory"},
-        {"missing folder", {file("no/x")}, {in}, file("no/x") + ": No such file or directory"},
+        {"missing folder: told at the open", {file("no/x")}, {in}, ""},
         {"devices", {"/dev/null", "/dev/null"}, {"/dev/null"}, ""},
         {"a FIFO", {file("fifo")}, {in}, ""},
         {"the input's FIFO",
@@ -290,12 +290,18 @@ TEST_F(OutputFileTest, StopCutsAFileShortAndThePrefixIsCommitted) {
     out::OutputFile f;
     std::string err;
     ASSERT_TRUE(f.open(file("t.txt"), err)) << err;
-    EXPECT_TRUE(f.put("before", 6));
+    // A put larger than the buffer goes out at once.
+    const std::string before(100000, 'b');
+    EXPECT_TRUE(f.put(before));
     g_stop = true;
+    // The stop is seen when bytes go out, here a put that fills the buffer; what was still
+    // buffered is dropped with it.
+    EXPECT_TRUE(f.put("kept back", 9));
+    EXPECT_FALSE(f.put(std::string(70000, 'x')));
     EXPECT_FALSE(f.put("after", 5));
     EXPECT_TRUE(f.cut_short());
     ASSERT_TRUE(f.commit(err)) << err;
-    EXPECT_EQ(read_file(file("t.txt")), "before");
+    EXPECT_TRUE(read_file(file("t.txt")) == before);
 }
 
 TEST_F(OutputFileTest, FifoWithoutReaderEndsSoonAfterTheStop) {
