@@ -1,9 +1,12 @@
 #include "pc/host/launcher.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -188,15 +191,48 @@ void vrk_files(const std::string& arg, std::vector<std::string>& files) {
     if (upper.find(".ASC") == std::string::npos) {
         source += ".ASC";
         files.push_back(source);
-        files.push_back(arg + ".asc");
     }
-    const size_t slash = source.rfind('/');
+    const size_t slash = source.find_last_of("/\\");
     const size_t dot = source.rfind('.');
     const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                  ? source.substr(0, dot)
                                  : source;
     files.push_back(stem + ".BIN");
-    files.push_back(stem + ".bin");
+}
+
+// The host files a name the program is given may open: the kernel takes '\\' as '/' and
+// finds each part of a name in any case, so IN.ANS opens in.ans. The name itself, and every
+// existing file that matches it so.
+void host_names(const std::string& name, std::vector<std::string>& files) {
+    files.push_back(name);
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string> found{path.empty() || path[0] != '/' ? "" : "/"};
+    size_t at = 0;
+    while (at < path.size() && !found.empty()) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::vector<std::string> next;
+        for (const std::string& dir : found) {
+            const std::string base = dir.empty() ? "." : dir;
+            const std::string join = dir.empty() ? "" : dir == "/" ? "/" : dir + "/";
+            if (part == "..") {
+                next.push_back(join + part);
+                continue;
+            }
+            if (DIR* d = opendir(base.c_str())) {
+                while (const dirent* e = readdir(d))
+                    if (strcasecmp(e->d_name, part.c_str()) == 0) next.push_back(join + e->d_name);
+                closedir(d);
+            }
+        }
+        found = std::move(next);
+    }
+    for (const std::string& f : found)
+        if (f != name && !f.empty()) files.push_back(f);
 }
 
 // A bad setting stops the program here, before the terminal is touched; so does an output
@@ -206,16 +242,34 @@ void check_settings(int argc, char** argv, const char* program) {
     std::vector<std::string> refusals = load_settings(environ, settings(), host_options());
     if (refusals.empty()) {
         const HostOptions& o = host_options();
-        std::vector<std::string> outputs, others;
-        for (const std::string* f : {&o.snapshot, &o.transcript, &o.record})
-            if (!f->empty()) outputs.push_back(*f);
+        const std::pair<const char*, const std::string*> named[] = {
+            {"ULVERIN_SNAPSHOT", &o.snapshot},
+            {"ULVERIN_TRANSCRIPT", &o.transcript},
+            {"ULVERIN_RECORD", &o.record}};
+        std::vector<std::string> args;
         for (int i = 1; i < argc; i++) {
             if (!argv[i] || !*argv[i]) continue;
-            others.push_back(argv[i]);
-            if (program && std::string_view(program) == "vrk") vrk_files(argv[i], others);
+            std::vector<std::string> names{argv[i]};
+            if (program && std::string_view(program) == "vrk") vrk_files(argv[i], names);
+            for (const std::string& n : names) host_names(n, args);
         }
-        const std::string why = out::check_outputs(outputs, others);
-        if (!why.empty()) refusals.push_back(why);
+        for (const auto& [setting, file] : named) {
+            if (file->empty()) continue;
+            // Each output against the files of the run and the outputs named before it.
+            std::vector<std::string> others = args;
+            for (const auto& [s2, f2] : named) {
+                if (f2 == file) break;
+                if (!f2->empty()) others.push_back(*f2);
+            }
+            std::string why = out::check_outputs({*file}, others);
+            if (why.empty()) continue;
+            if (why.compare(0, file->size() + 2, *file + ": ") == 0)
+                why = why.substr(file->size() + 2);
+            if (why.compare(0, 3, "is ") == 0) why = "it " + why;
+            refusals.push_back(std::string(setting) + "=\"" + shown(*file) +
+                               "\" is refused: " + why);
+            break;
+        }
     }
     if (refusals.empty()) return;
     for (const std::string& r : refusals)

@@ -188,6 +188,8 @@ const SettingInfo SETTINGS[] = {
      "the file that receives the screen as an animation while the program runs", apply_record},
 };
 
+}  // namespace
+
 // A name or value as the message shows it: control bytes escaped, a long one cut.
 std::string shown(std::string_view s) {
     constexpr size_t MAX = 64;
@@ -205,6 +207,8 @@ std::string shown(std::string_view s) {
     if (s.size() > MAX) out += "...";
     return out;
 }
+
+namespace {
 
 std::string known_names() {
     std::string out;

@@ -38,6 +38,9 @@ std::span<const SettingInfo> setting_table();
 std::vector<std::string> load_settings(const char* const* env, Settings& machine,
                                        HostOptions& host);
 
+// A name or value as a message shows it: control bytes escaped, a long one cut.
+std::string shown(std::string_view s);
+
 // The settings part of --help: a heading and each setting with its values and help,
 // wrapped to 80 columns, each line ended by a line end.
 std::string settings_help();

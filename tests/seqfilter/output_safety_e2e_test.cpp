@@ -104,8 +104,9 @@ TEST_P(OutputRefusal, EndsWithStatusTwoAndChangesNothing) {
     EXPECT_EQ(p.exit_code(), 2) << p.how();
     EXPECT_EQ(p.out(), "") << "the program started";
     const std::string e = err.text();
-    EXPECT_EQ(e.rfind(std::string(c.program) + ": ", 0), 0u) << e;
+    EXPECT_EQ(e.rfind(std::string(c.program) + ": ULVERIN_", 0), 0u) << e;
     EXPECT_NE(e.find(c.named), std::string::npos) << e;
+    EXPECT_NE(e.find("\" is refused: "), std::string::npos) << e;
     EXPECT_EQ(e.back(), '\n') << e;
     EXPECT_TRUE(tree(dir.path()) == before) << "a file was changed or made";
 }
@@ -122,6 +123,12 @@ const Refusal REFUSALS[] = {
      {},
      {"ULVERIN_TRANSCRIPT=in.ans"},
      {"in.ans", "out.txt"},
+     "in.ans"},
+    {"TranscriptIsTheInputInCapitals",
+     "seqfilter",
+     {},
+     {"ULVERIN_TRANSCRIPT=in.ans"},
+     {"IN.ANS", "out.txt"},
      "in.ans"},
     {"TranscriptIsALinkToTheInput",
      "seqfilter",
