@@ -1,39 +1,36 @@
 #include "out/picture.h"
 
-#include <png.h>
-
-#include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 #include "out/font.h"
 #include "out/look.h"
 #include "out/outfile.h"
+#include "out/png.h"
 
 namespace out {
 
 namespace {
 
-// libpng's writes into the sink; a failure ends the write through libpng's error jump.
-struct PngOut {
-    ByteSink* sink = nullptr;
-    bool failed = false;
-    std::string why;
-};
-
-void png_put(png_structp png, png_bytep p, size_t n) {
-    auto* o = static_cast<PngOut*>(png_get_io_ptr(png));
-    if (!o->sink->put(reinterpret_cast<const char*>(p), n)) {
-        o->failed = true;
-        png_error(png, "the output was not written");
+// The colours of a picture when it has at most 16 (a text screen in the palette's colours):
+// false when it has more.
+bool few_colours(const Image& image, std::uint8_t (&palette)[16][3], int& count) {
+    count = 0;
+    std::uint32_t last = ~0u;
+    const u8* p = image.rgb.data();
+    const u8* end = p + image.rgb.size();
+    for (; p != end; p += 3) {
+        const std::uint32_t c = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        if (c == last) continue;
+        last = c;
+        int i = 0;
+        while (i < count && std::memcmp(palette[i], p, 3) != 0) i++;
+        if (i < count) continue;
+        if (count == 16) return false;
+        std::memcpy(palette[count++], p, 3);
     }
+    return true;
 }
-void png_flush(png_structp) {}
-void png_fail(png_structp png, png_const_charp msg) {
-    auto* o = static_cast<PngOut*>(png_get_error_ptr(png));
-    if (o->why.empty()) o->why = msg;
-    png_longjmp(png, 1);
-}
-void png_warn(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -136,33 +133,31 @@ bool write_png(ByteSink& sink, const Image& image, std::string& err) {
         err = "no picture to write";
         return false;
     }
-    PngOut o;
-    o.sink = &sink;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &o, png_fail, png_warn);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        err = "out of memory for the PNG";
-        return false;
+    std::uint8_t palette[16][3];
+    int count = 0;
+    if (!few_colours(image, palette, count))
+        return write_png_rgb(sink, image.width, image.height, image.rgb.data(), err);
+    // A palette picture, its indices made a row at a time.
+    PngWriter png(sink);
+    if (!png.start_palette(image.width, image.height, palette, count, err)) return false;
+    std::vector<std::uint8_t> row(size_t(image.width));
+    const u8* p = image.rgb.data();
+    std::uint32_t last = ~0u;
+    std::uint8_t last_i = 0;
+    for (int y = 0; y < image.height; y++) {
+        for (std::uint8_t& i : row) {
+            const std::uint32_t c = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+            if (c != last) {
+                last = c;
+                last_i = 0;
+                while (std::memcmp(palette[last_i], p, 3) != 0) last_i++;
+            }
+            i = last_i;
+            p += 3;
+        }
+        if (!png.row(row.data(), err)) return false;
     }
-    volatile bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, &o, png_put, png_flush);
-        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        // The fast settings: a text screen packs well either way, at a fraction of the time.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 3);
-        png_write_info(png, info);
-        const size_t stride = size_t(image.width) * 3;
-        for (int y = 0; y < image.height; y++) png_write_row(png, &image.rgb[size_t(y) * stride]);
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (!ok) err = o.failed || o.why.empty() ? "could not write the PNG" : o.why;
-    return ok;
+    return png.finish(err);
 }
 
 bool write_png(const std::string& path, const Image& image, std::string& err) {

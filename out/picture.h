@@ -41,8 +41,9 @@ bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int
 bool render_cells(const Cells& cells, const PictureOptions& options, Image& image,
                   std::string& err);
 
-// Writes the picture as an 8-bit RGB PNG into the sink, row by row as it is packed. On
-// failure returns false and puts the reason in err.
+// Writes the picture as a PNG into the sink: of 4 bits a pixel on a palette when it has at
+// most 16 colours (a text screen), else of 24-bit RGB. On failure returns false and puts the
+// reason in err.
 bool write_png(ByteSink& sink, const Image& image, std::string& err);
 // Writes the picture to the output file named path (out/outfile.h). On failure returns
 // false and puts the file's name and the reason in err ("NAME: reason"); the old file stays.
