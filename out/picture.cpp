@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "out/font.h"
 #include "out/look.h"
@@ -12,22 +14,39 @@ namespace out {
 
 namespace {
 
-// The colours of a picture when it has at most 16 (a text screen in the palette's colours):
-// false when it has more.
-bool few_colours(const Image& image, std::uint8_t (&palette)[16][3], int& count) {
+// The picture's pixels as indices into a palette of its colours, when it has at most 16 (a
+// text screen): false when it has more. Neighbouring pixels are mostly the two colours of
+// one cell, so the last two are kept at hand.
+bool index_pixels(const Image& image, std::vector<std::uint8_t>& index,
+                  std::uint8_t (&palette)[16][3], int& count) {
+    const size_t n = size_t(image.width) * size_t(image.height);
+    index.resize(n);
+    std::uint32_t colour[16];
     count = 0;
-    std::uint32_t last = ~0u;
+    std::uint32_t a = ~0u, b = ~0u;
+    std::uint8_t ia = 0, ib = 0;
     const u8* p = image.rgb.data();
-    const u8* end = p + image.rgb.size();
-    for (; p != end; p += 3) {
+    for (size_t k = 0; k < n; k++, p += 3) {
         const std::uint32_t c = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-        if (c == last) continue;
-        last = c;
-        int i = 0;
-        while (i < count && std::memcmp(palette[i], p, 3) != 0) i++;
-        if (i < count) continue;
-        if (count == 16) return false;
-        std::memcpy(palette[count++], p, 3);
+        if (c != a) {
+            if (c == b) {
+                std::swap(a, b);
+                std::swap(ia, ib);
+            } else {
+                int i = 0;
+                while (i < count && colour[i] != c) i++;
+                if (i == count) {
+                    if (count == 16) return false;
+                    colour[count] = c;
+                    std::memcpy(palette[count++], p, 3);
+                }
+                b = a;
+                ib = ia;
+                a = c;
+                ia = std::uint8_t(i);
+            }
+        }
+        index[k] = ia;
     }
     return true;
 }
@@ -135,29 +154,10 @@ bool write_png(ByteSink& sink, const Image& image, std::string& err) {
     }
     std::uint8_t palette[16][3];
     int count = 0;
-    if (!few_colours(image, palette, count))
+    std::vector<std::uint8_t> index;
+    if (!index_pixels(image, index, palette, count))
         return write_png_rgb(sink, image.width, image.height, image.rgb.data(), err);
-    // A palette picture, its indices made a row at a time.
-    PngWriter png(sink);
-    if (!png.start_palette(image.width, image.height, palette, count, err)) return false;
-    std::vector<std::uint8_t> row(size_t(image.width));
-    const u8* p = image.rgb.data();
-    std::uint32_t last = ~0u;
-    std::uint8_t last_i = 0;
-    for (int y = 0; y < image.height; y++) {
-        for (std::uint8_t& i : row) {
-            const std::uint32_t c = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-            if (c != last) {
-                last = c;
-                last_i = 0;
-                while (std::memcmp(palette[last_i], p, 3) != 0) last_i++;
-            }
-            i = last_i;
-            p += 3;
-        }
-        if (!png.row(row.data(), err)) return false;
-    }
-    return png.finish(err);
+    return out::write_png(sink, image.width, image.height, index.data(), palette, count, err);
 }
 
 bool write_png(const std::string& path, const Image& image, std::string& err) {
