@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "lib/video/video.h"
+#include "lib/video/run.h"
 #include "seqfilter/show.h"
 #include "seqfilter/stop.h"
 
@@ -44,13 +44,13 @@ bool is_code(u8 c) {
 // an act, when its room is full, and at the end of the run; this ends the same.
 struct CELLWISE {
     static void repeat(u8 n) {
-        for (; n; n--) WRTSTR(AVT_DISPLAY);
+        for (; n; n--) vid::wrtstr(AVT_DISPLAY);
     }
     static void text(const u8* bytes, u16 n) {
         for (u16 i = 0; i < n; i++) {
             AVT_DISPLAY[0] = char(bytes[i]);
             AVT_DISPLAY[1] = 0;
-            WRTSTR(AVT_DISPLAY);
+            vid::wrtstr(AVT_DISPLAY);
         }
     }
     static void act() {}
@@ -102,7 +102,7 @@ struct BY_ROWS {
         } else {
             // A zero character shows nothing, but each write still places the cursor.
             act();
-            for (; n; n--) WRTSTR(AVT_DISPLAY);
+            for (; n; n--) vid::wrtstr(AVT_DISPLAY);
         }
     }
     static void text(const u8* bytes, u16 n) { gather(0, bytes, n); }

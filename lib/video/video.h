@@ -58,6 +58,8 @@ extern u8 WINDOWS_PROC;
 #endif
 
 void W2VRAM(u16 x, u16 y, const u8* cells);
+// The one-character write inline, for callers that show every byte with it:
+// vid::wrtstr in lib/video/run.h.
 void WRTSTR(const char* text);
 void FWRTSTR(u16 segment, u16 offset, u16 count);
 void WRTSTRXY(const char* text, u16 x, u16 y);
@@ -91,6 +93,24 @@ u16 draw_text(const u8* text, u16 n);
 // not such a character), and nothing is changed then. Else how many it took.
 constexpr u16 DRAW_ROWS_MAX = 512;
 u16 draw_rows(const u8* text, u16 n);
+}  // namespace vid
+
+// ---- what the scroll-back store sees of the screen
+namespace vid {
+// The store's hold on the window: whether it takes rows, a screen row that leaves the
+// window (or is cleared) into it, and its record reset (WININIT). The store sets it when
+// it is linked in; until then no row is kept.
+struct ScrollBack {
+    bool (*in_use)();
+    void (*push)(u16 row);
+    void (*reset)();
+};
+void set_scroll_back(const ScrollBack* store);
+// GET_VINFO when the data area changed since the last one: the record is current.
+void refresh_record();
+// Screen row `row` of the page: COLS cells, character then attribute (blank cells for a
+// row below the page).
+void read_row(u16 row, u8* cells);
 }  // namespace vid
 
 // ---- screen stack
@@ -139,5 +159,3 @@ void VIDCURTAIN(u16 ch, u16 attr);
 void SHADOWBOTTOM(u16 x, u16 y, const u8* cells);
 u16 GETWORDFROMSCREEN(u16 x, u16 y, const char* text);
 void READLINE(u16 row, u16 wholeline);
-
-#include "lib/video/run.h"

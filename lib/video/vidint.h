@@ -5,6 +5,7 @@
 #pragma once
 #include <cstring>
 
+#include "lib/video/run.h"
 #include "lib/video/video.h"
 #include "pc/bios.h"
 #include "pc/memory.h"
@@ -105,10 +106,12 @@ inline const u8* shown_attrs(u8 mode) {
 
 // The window's rows that lie on the screen: TOP to BOTTOM limited to the last screen row.
 // False when none does (no rows, or TOP below BOTTOM or below the screen).
+inline int on_screen_bottom(int bottom) {
+    return bottom > VIDEO.ROWS - 1 ? VIDEO.ROWS - 1 : bottom;
+}
 inline bool window_rows(int& top, int& bottom) {
     top = WINDOW.TOP;
-    bottom = WINDOW.BOTTOM;
-    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
+    bottom = on_screen_bottom(WINDOW.BOTTOM);
     return top <= bottom;
 }
 
@@ -244,8 +247,13 @@ inline u32 cell_count(const u8* cells) {
 // with it. The page index of the cell, or false as for locate.
 bool place(u16 x, u16 y, u32& idx);
 
-// Whether the scroll-back store takes rows leaving the window.
+// Whether the scroll-back store takes rows leaving the window; a row into it.
 bool scrl_in_use();
+void scrl_push(u16 row);
+void scrl_reset();
+// The rows a clear of the window from screen row `from` on hands to the scroll-back store:
+// up to the row above BOTTOM, on the screen, and at most as many as the last write reached.
+void scrl_push_cleared(int from);
 
 // For the row sink, which must be listening: screen row `row` leaves the screen from the
 // window of rows top to bottom.

@@ -3,7 +3,6 @@
 // window whose top lies below its bottom (or below the screen) has no rows to act on.
 #include <cstring>
 
-#include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
 #include "pc/bios/rows.h"
 
@@ -51,7 +50,7 @@ void scroll_up(u32 k) {
     if (scrl_in_use()) {
         // The store takes each row as it leaves the top.
         for (; k; --k) {
-            PUSHLINEONSCRLBAKBUF(u16(top));
+            scrl_push(u16(top));
             move_cells(u32(top) * cols, u32(top + 1) * cols, (h - 1) * cols);
             fill_cells(u32(bottom) * cols, blank, cols);
         }
@@ -75,7 +74,7 @@ void fill_window(u16 cell) {
 void WININIT() {
     vid::refresh();
     INITVID();
-    INITSCRLBAK();
+    vid::scrl_reset();
     WINDOW_(1, 0, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));
     VIDEO.ATTR = 0x07;
 }
@@ -118,14 +117,8 @@ void RANGECHECK_XPOS() {
 
 void WINCLS() {
     vid::refresh();
-    int top, bottom;
-    if (vid::scrl_in_use() && vid::window_rows(top, bottom)) {
-        // The rows being cleared go to the scroll-back store first, up to the row above
-        // BOTTOM and at most as many as the last write reached.
-        const int limit = LASTYPOS + 1;
-        for (int row = top, n = 0; row < WINDOW.BOTTOM && row <= bottom && n < limit; ++row, ++n)
-            PUSHLINEONSCRLBAKBUF(u16(row));
-    }
+    // The rows being cleared go to the scroll-back store first.
+    vid::scrl_push_cleared(WINDOW.TOP);
     vid::hand_over_page();
     vid::fill_window(u16(0x20 | (VIDEO.ATTR << 8)));
     VIDEO.XPOS = 0;

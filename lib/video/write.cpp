@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "lib/dos/dos.h"
-#include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
 #include "pc/bios/rows.h"
 
@@ -86,8 +85,40 @@ inline void emit(u32 idx, const u8* src, u32 k, Op op, u16 cell) {
 
 }  // namespace
 
+namespace {
+const ScrollBack* g_scroll_back = nullptr;
+}  // namespace
+
+void set_scroll_back(const ScrollBack* store) {
+    g_scroll_back = store;
+}
+
 bool scrl_in_use() {
-    return SCRL.ENABLED && SCRL.SEG;
+    return g_scroll_back && g_scroll_back->in_use();
+}
+
+void scrl_push(u16 row) {
+    g_scroll_back->push(row);
+}
+
+void scrl_reset() {
+    if (g_scroll_back) g_scroll_back->reset();
+}
+
+void scrl_push_cleared(int from) {
+    if (!scrl_in_use()) return;
+    const int last = on_screen_bottom(WINDOW.BOTTOM), limit = LASTYPOS + 1;
+    for (int row = from, n = 0; row < WINDOW.BOTTOM && row <= last && n < limit; ++row, ++n)
+        scrl_push(u16(row));
+}
+
+void refresh_record() {
+    refresh();
+}
+
+void read_row(u16 row, u8* cells) {
+    refresh();
+    read_cells(u32(row) * VIDEO.COLS, cells, VIDEO.COLS);
 }
 
 bool locate(u32& x, u32& y, u32& idx, u32& room) {
@@ -319,11 +350,13 @@ void record_run(u16 y, const Band& b) {
         VIDEO.OPTIONS & 8
             ? pc::mem_ptr(pc::BDA_SEG, u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
             : nullptr;
-    // Where gotoxy puts the hardware cursor after the character at XPOS x.
-    int row = WINDOW.TOP + y;
-    if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
-    g_run.cursor_at_0 = u16((row << 8) + WINDOW.LEFT + 1);
-    g_run.cursor_at_edge = u16((row << 8) | WINDOW.RIGHT);
+    // Where gotoxy puts the hardware cursor after the character at XPOS x: WINGOTOXY(x + 1,
+    // y), whose column moves with x until it reaches RIGHT.
+    u8 row, col;
+    hw_cursor_at(1, u8(y), row, col);
+    g_run.cursor_at_0 = u16((row << 8) | col);
+    hw_cursor_at(0xFF, u8(y), row, col);
+    g_run.cursor_at_edge = u16((row << 8) | col);
     g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
     g_run.attr = shown_attrs(VIDEO.MODE);
 }
@@ -409,6 +442,10 @@ void line_control(u8 c) {
 }  // namespace
 }  // namespace vid
 
+void WRTSTR(const char* text) {
+    vid::wrtstr(text);
+}
+
 void vid::write_str(const char* text) {
     const u8* t = reinterpret_cast<const u8*>(text);
     const bool lone = t && t[0] && t[1] == 0 && !SHADOW_SWITCH;
@@ -486,16 +523,11 @@ void WINCLRTOENDOFSCRN() {
     vid::refresh();
     const bool active = WINDOW.ACTIVE;
     const int top = active ? WINDOW.TOP : 0;
-    int last = WINDOW.BOTTOM;
-    if (vid::scrl_in_use()) {
-        const int limit = LASTYPOS + 1;
-        for (int row = top + sy, n = 0; row < last && row < VIDEO.ROWS && n < limit; ++row, ++n)
-            PUSHLINEONSCRLBAKBUF(u16(row));
-    }
+    vid::scrl_push_cleared(top + sy);
     // From the window's first cell this clears the whole window, as WINCLS does.
     if (sx == 0 && sy == 0 && WINDOW.LEFT == 0 && (active || WINDOW.TOP == 0))
         vid::hand_over_page();
-    if (last > VIDEO.ROWS - 1) last = VIDEO.ROWS - 1;
+    const int last = vid::on_screen_bottom(WINDOW.BOTTOM);
     const int last_y = last - top;
     const u32 cols = VIDEO.COLS;
 #ifdef ULV_VRK

@@ -4,6 +4,7 @@
 #include "pc/bios/video.h"
 
 #include "pc/bios.h"
+#include "pc/bios/sink.h"
 #include "pc/desqview.h"
 #include "pc/devices.h"
 #include "pc/memory.h"
@@ -282,7 +283,8 @@ FontInfo font_info(u8 bh) {
 }
 
 Far desqview_shadow(Far es_di) {
-    return desqview::shadow(es_di);
+    const Screen s = screen();
+    return desqview::shadow(es_di, Far{s.seg, s.off}, u32(s.rows) * u32(s.cols) * 2);
 }
 
 void fast_putc(u8 ch) {
