@@ -181,6 +181,7 @@ bool clear_operand(u8 c) {
     u8 cols = AVT_SLOT[0];
     if (VIDEO.COLS && cols > VIDEO.COLS - 1) cols = u8(VIDEO.COLS - 1);
     WINDOW.RIGHT = cols;
+    vid::clearing(x, y, AVT_SLOT[1], cols);
     for (u8 n = AVT_SLOT[1]; n; n--) {
         WINCLREOL();
         if (u8(VIDEO.YPOS) > WINDOW.BOTTOM) break;
@@ -215,7 +216,7 @@ bool scroll_operand(u8 c) {
         u16 lines = AVT_SCROLL[0];
         const u16 height = u16(WINDOW.BOTTOM - WINDOW.TOP + 1);
         if (lines > height) lines = height;
-        for (; lines; lines--) WINSCRLUP();
+        vid::scroll_area_up(lines, kept);
     }
     WINDOW.TOP = kept.TOP;
     WINDOW.LEFT = kept.LEFT;

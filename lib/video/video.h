@@ -149,6 +149,17 @@ void WINCLS();
 void WINFLS(u16 ch, u16 attr);
 void WINSCRLUP();
 void WINSCRLDN();
+namespace vid {
+// WINSCRLUP `lines` times on the window narrowed to an area of the window `whole` (WINDOW's
+// rows now, inside those of `whole`). Rows that leave an area which starts on the top row of
+// `whole` leave the screen as a full-height scroll's do: the row sink gets them as rows of
+// `whole`.
+void scroll_area_up(u16 lines, const WINDOW_REC& whole);
+// Before a clear of `rows` rows from window position (x, y), each up to screen column
+// `right`: when it blanks the whole window from its first cell (in a window whose left edge
+// is column 0), the window's rows go to the row sink, then the end of the page.
+void clearing(u16 x, u16 y, u32 rows, u32 right);
+}  // namespace vid
 
 // ---- effects
 extern char TAGLIN[141];

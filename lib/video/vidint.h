@@ -175,7 +175,9 @@ inline void gotoxy(u16 x, u16 y) {
 // Scrolls the record's rows up k rows, as k scrolls of one row each (WINSCRLUP without
 // the refresh): the rows that leave the top go to the scroll-back store when it is in use,
 // and blanks in ATTR come in at the bottom.
-void scroll_up(u32 k = 1);
+// The row sink is told the rows leave a window whose last row is `told_bottom` (-1: this
+// one's).
+void scroll_up(u32 k = 1, int told_bottom = -1);
 
 // The cursor after a write whose last cell was at XPOS nx - 1 of cursor row y: the
 // hardware cursor shows it (WINGOTOXY(nx, y)); XPOS COLS wraps the text cursor to the

@@ -29,19 +29,20 @@ void hand_over_page() {
     pc::bios::g_row_sink->page_ended({top, bottom, VIDEO.MODE == 7});
 }
 
-void scroll_up(u32 k) {
+void scroll_up(u32 k, int told_bottom) {
     int top, bottom;
     if (!k || !window_rows(top, bottom)) return;
     const u32 cols = VIDEO.COLS, h = u32(bottom - top + 1);
     const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
     if (pc::bios::rows_listened()) {
+        const int told = told_bottom < 0 ? bottom : told_bottom;
         // The rows leave the top in their order: the window's first k, and when there are
         // more scrolls than rows, the blanks that came in at the bottom.
-        for (u32 i = 0; i < k && i < h; ++i) hand_over_row(top + int(i), top, bottom);
+        for (u32 i = 0; i < k && i < h; ++i) hand_over_row(top + int(i), top, told);
         if (k > h) {
             u8 line[256 * 2];
             for (u32 c = 0; c < cols; ++c) std::memcpy(line + 2 * c, &blank, 2);
-            const pc::bios::RowPlace place{top, bottom, VIDEO.MODE == 7};
+            const pc::bios::RowPlace place{top, told, VIDEO.MODE == 7};
             for (u32 i = h; i < k; ++i) pc::bios::g_row_sink->row_left(line, int(cols), place);
         }
     }
@@ -136,6 +137,23 @@ void WINFLS(u16 ch, u16 attr) {
 void WINSCRLUP() {
     vid::refresh();
     vid::scroll_up();
+}
+
+void vid::scroll_area_up(u16 lines, const WINDOW_REC& whole) {
+    refresh();
+    int top, bottom;
+    if (!lines || !window_rows(top, bottom)) return;
+    const int whole_bottom = on_screen_bottom(whole.BOTTOM);
+    scroll_up(lines, top == whole.TOP && bottom < whole_bottom ? whole_bottom : -1);
+}
+
+void vid::clearing(u16 x, u16 y, u32 rows, u32 right) {
+    if (x || y || WINDOW.LEFT || !(WINDOW.ACTIVE || WINDOW.TOP == 0)) return;
+    refresh();
+    int top, bottom;
+    if (!window_rows(top, bottom)) return;
+    if (rows < u32(bottom - top + 1) || right < u32(VIDEO.COLS) - 1) return;
+    hand_over_page();
 }
 
 void WINSCRLDN() {

@@ -525,8 +525,7 @@ void WINCLRTOENDOFSCRN() {
     const int top = active ? WINDOW.TOP : 0;
     vid::scrl_push_cleared(top + sy);
     // From the window's first cell this clears the whole window, as WINCLS does.
-    if (sx == 0 && sy == 0 && WINDOW.LEFT == 0 && (active || WINDOW.TOP == 0))
-        vid::hand_over_page();
+    vid::clearing(sx, sy, ~0u, ~0u);
     const int last = vid::on_screen_bottom(WINDOW.BOTTOM);
     const int last_y = last - top;
     const u32 cols = VIDEO.COLS;
