@@ -133,9 +133,16 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
         int top, bottom;
         if (!window_rows(top, bottom)) return false;
         // The cell's screen row: its band's first, or the next one past column COLS - 1.
-        // A cell below the window's rows scrolls them up until it is on the last.
+        // A cell below the window's rows scrolls them up until it is on the last. A window
+        // of one row has no row to scroll the rest of its band onto: there the band runs on
+        // into the screen row below, as it does for the rows above the last in a taller one,
+        // and only a cursor row below the window scrolls.
         const u32 left = WINDOW.LEFT;
-        const u32 row = u32(top) + y + (left < cols ? u32(left + x >= cols) : (left + x) / cols);
+        const bool one_row = WINDOW.TOP == WINDOW.BOTTOM && left < cols;
+        const u32 row = u32(top) + y +
+                        (one_row       ? 0
+                         : left < cols ? u32(left + x >= cols)
+                                       : (left + x) / cols);
         if (row > u32(bottom)) {
             const u32 s = row - u32(bottom);
             scroll_up(s);
@@ -150,6 +157,11 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
                 return true;
             }
             y -= s;
+        }
+        if (one_row) {
+            idx = u32(top) * cols + left + x;
+            room = cols - x;
+            return true;
         }
         if (!window_band(y, b)) return false;  // (it always has the cell now)
         idx = b.base + x;
@@ -188,6 +200,12 @@ u32 write_cells(u16 x, u16 y, const u8* src, u32 n, Op op, u16 cell, Span span) 
         }
         u32 idx, room;
         const bool on = locate(cx, cy, idx, room);
+        if (span == Span::InWindow && WINDOW.ACTIVE) {
+            // A clear stops at the window's last row, also where the band of a window of
+            // one row runs on below it.
+            Band b;
+            if (window_band(cy, b) && cx < b.end && room > b.end - cx) room = b.end - cx;
+        }
         const u32 k = n < room ? n : room;
         if (on && k) emit(idx, src, k, op, cell);
         if (op == Op::Copy) src += 2 * k;
