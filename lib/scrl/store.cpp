@@ -19,12 +19,8 @@ namespace {
 constexpr u16 MAX_LINES = SCRL_LINEEND_ENTRIES - 1;
 constexpr u16 MAX_BLOCK = 65000;
 
-bool store_in_use() {
-    return SCRL.ENABLED && SCRL.SEG;
-}
-
 // Linked in, the store takes the rows that leave the window from the start.
-constexpr vid::ScrollBack STORE{store_in_use, PUSHLINEONSCRLBAKBUF, INITSCRLBAK};
+constexpr vid::ScrollBack STORE{&SCRL.ENABLED, &SCRL.SEG, PUSHLINEONSCRLBAKBUF, INITSCRLBAK};
 [[maybe_unused]] const bool g_attached = (vid::set_scroll_back(&STORE), true);
 }  // namespace
 

@@ -97,11 +97,13 @@ u16 draw_rows(const u8* text, u16 n);
 
 // ---- what the scroll-back store sees of the screen
 namespace vid {
-// The store's hold on the window: whether it takes rows, a screen row that leaves the
-// window (or is cleared) into it, and its record reset (WININIT). The store sets it when
-// it is linked in; until then no row is kept.
+// The store's hold on the window: it takes rows while both its switch and its block
+// segment are nonzero; a screen row that leaves the window (or is cleared) into it; its
+// record reset (WININIT). The store sets it when it is linked in; until then no row is
+// kept.
 struct ScrollBack {
-    bool (*in_use)();
+    const u8* enabled;
+    const u16* segment;
     void (*push)(u16 row);
     void (*reset)();
 };

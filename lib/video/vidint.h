@@ -149,18 +149,22 @@ inline void set_hw_cursor(u8 row, u8 col) {
 
 // Where WINGOTOXY(x, y) puts the hardware cursor: at the window's edges while a window is
 // active, and there only when OPTIONS bit 3 is set (false: it stays).
+[[gnu::always_inline]] inline int window_cursor_row(u8 y) {
+    const int r = WINDOW.TOP + y;
+    return r > WINDOW.BOTTOM ? WINDOW.BOTTOM : r;
+}
+[[gnu::always_inline]] inline int window_cursor_col(u8 x) {
+    const int c = WINDOW.LEFT + x;
+    return c > WINDOW.RIGHT ? WINDOW.RIGHT : c;
+}
 [[gnu::always_inline]] inline bool hw_cursor_at(u8 x, u8 y, u8& row, u8& col) {
     if (!WINDOW.ACTIVE) {
         row = y;
         col = x;
         return true;
     }
-    int r = WINDOW.TOP + y;
-    if (r > WINDOW.BOTTOM) r = WINDOW.BOTTOM;
-    int c = WINDOW.LEFT + x;
-    if (c > WINDOW.RIGHT) c = WINDOW.RIGHT;
-    row = u8(r);
-    col = u8(c);
+    row = u8(window_cursor_row(y));
+    col = u8(window_cursor_col(x));
     return VIDEO.OPTIONS & 8;
 }
 

@@ -94,7 +94,7 @@ void set_scroll_back(const ScrollBack* store) {
 }
 
 bool scrl_in_use() {
-    return g_scroll_back && g_scroll_back->in_use();
+    return g_scroll_back && *g_scroll_back->enabled && *g_scroll_back->segment;
 }
 
 void scrl_push(u16 row) {
@@ -159,8 +159,10 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
             y -= s;
         }
         if (one_row) {
+            // The cells up to the screen row's end, then (a stretch of their own, which a
+            // clear leaves out) those on the row below.
             idx = u32(top) * cols + left + x;
-            room = cols - x;
+            room = (left + x < cols ? cols - left : cols) - x;
             return true;
         }
         if (!window_band(y, b)) return false;  // (it always has the cell now)
@@ -200,12 +202,6 @@ u32 write_cells(u16 x, u16 y, const u8* src, u32 n, Op op, u16 cell, Span span) 
         }
         u32 idx, room;
         const bool on = locate(cx, cy, idx, room);
-        if (span == Span::InWindow && WINDOW.ACTIVE) {
-            // A clear stops at the window's last row, also where the band of a window of
-            // one row runs on below it.
-            Band b;
-            if (window_band(cy, b) && cx < b.end && room > b.end - cx) room = b.end - cx;
-        }
         const u32 k = n < room ? n : room;
         if (on && k) emit(idx, src, k, op, cell);
         if (op == Op::Copy) src += 2 * k;
@@ -369,12 +365,11 @@ void record_run(u16 y, const Band& b) {
             ? pc::mem_ptr(pc::BDA_SEG, u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
             : nullptr;
     // Where gotoxy puts the hardware cursor after the character at XPOS x: WINGOTOXY(x + 1,
-    // y), whose column moves with x until it reaches RIGHT.
-    u8 row, col;
-    hw_cursor_at(1, u8(y), row, col);
-    g_run.cursor_at_0 = u16((row << 8) | col);
-    hw_cursor_at(0xFF, u8(y), row, col);
-    g_run.cursor_at_edge = u16((row << 8) | col);
+    // y), on the window's cursor row, in column LEFT + x + 1 until that reaches RIGHT (the
+    // column's clamp, window_cursor_col).
+    const int row = window_cursor_row(u8(y));
+    g_run.cursor_at_0 = u16((row << 8) + WINDOW.LEFT + 1);
+    g_run.cursor_at_edge = u16((row << 8) | WINDOW.RIGHT);
     g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
     g_run.attr = shown_attrs(VIDEO.MODE);
 }
