@@ -2,10 +2,13 @@
 // (int 28h) and fast console output (int 29h). The BIOS keeps the data area at 0040h the
 // way a PC BIOS keeps it; the video state lives there, not in these functions.
 #pragma once
-#include "pc/bios/sink.h"
-#include "pc/cpu.h"
+#include "pc/bios/tap.h"
 #include "pc/memory.h"
 #include "pc/types.h"
+
+namespace pc {
+struct Regs;
+}
 
 namespace pc::bios {
 
@@ -100,6 +103,9 @@ class KeySource {
     ~KeySource() = default;
 };
 void set_key_source(KeySource* source);  // nullptr: none
+// What runs before the keyboard waits or a poll finds nothing: what the program wrote is
+// handed on (the DOS kernel's files, set by pc::init; nullptr: nothing).
+void set_before_wait(void (*hook)());
 
 // Inline: the screen writers move the cursor after every character.
 inline void set_cursor(u8 page, u8 row, u8 col) {

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "pc/memory.h"
-#include "pc/pic.h"
 
 namespace pc {
 
@@ -15,6 +14,7 @@ Handler g_handlers[MAX_HANDLERS];
 // Read by interrupt code from signal handlers: a slot is filled before the count grows.
 volatile int g_count = 0;
 volatile bool g_if = true;
+void (*g_held_service)() = nullptr;
 
 void iret_handler(Regs&) {}
 
@@ -109,8 +109,12 @@ void cli() {
 void sti() {
     events_block();
     g_if = true;
-    pic_service();
+    if (g_held_service) g_held_service();
     events_unblock();
+}
+
+void set_held_service(void (*service)()) {
+    g_held_service = service;
 }
 
 bool interrupts_enabled() {

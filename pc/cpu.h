@@ -68,6 +68,9 @@ void hw_interrupt(u8 n, Regs& r);
 void cli();
 void sti();
 bool interrupts_enabled();
+// What sti() runs once the flag is set: the interrupt controller delivers the requests it
+// held (set by pic_init; nullptr: nothing).
+void set_held_service(void (*service)());
 
 // The host's asynchronous events (its timer, Ctrl-C and Ctrl-Break signals), which raise
 // interrupts. They are blocked while the interrupt flag is clear, so that they are held and

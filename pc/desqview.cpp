@@ -6,7 +6,6 @@
 // page there and the display shows it.
 #include "pc/desqview.h"
 
-#include "pc/bios/video.h"
 #include "pc/memory.h"
 #include "pc/settings.h"
 
@@ -35,14 +34,12 @@ u8 presence_answer(u16 cx, u16 dx) {
     return g_present && cx == 0x4445 && dx == 0x5351 ? VERSION : 0xFF;
 }
 
-Far shadow(Far es_di) {
+Far shadow(Far es_di, Far screen, u32 bytes) {
     if (!g_present) return es_di;
     if (!g_in_use) {
-        bios::Screen s = bios::screen();
         for (u32 i = 0; i < SHADOW_BYTES; i += 2) ww(SHADOW_SEG, u16(i), 0x0720);
-        u32 n = u32(s.rows) * u32(s.cols) * 2;
-        if (n > SHADOW_BYTES) n = SHADOW_BYTES;
-        mem_move(SHADOW_SEG, 0, s.seg, s.off, n);
+        const u32 n = bytes < SHADOW_BYTES ? bytes : SHADOW_BYTES;
+        mem_move(SHADOW_SEG, 0, screen.seg, screen.off, n);
         g_in_use = true;
     }
     return Far{SHADOW_SEG, 0};

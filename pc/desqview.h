@@ -16,8 +16,10 @@ namespace pc::desqview {
 bool present();
 // AL of the presence call: the version (not FFh) when present, FFh when absent.
 u8 presence_answer(u16 cx, u16 dx);
-// int 10h FEh: the shadow buffer's address (ES:DI), or es_di unchanged when absent.
-Far shadow(Far es_di);
+// int 10h FEh: the shadow buffer's address (ES:DI), or es_di unchanged when absent. The
+// first request copies the screen into it: `bytes` bytes from `screen` (the BIOS's shown
+// page).
+Far shadow(Far es_di, Far screen, u32 bytes);
 // True once a program asked for the shadow buffer: the display then shows it.
 bool in_use();
 Far buffer();

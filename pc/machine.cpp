@@ -1,7 +1,5 @@
 #include "pc/machine.h"
 
-#include <cstdlib>
-
 #include "pc/bios.h"
 #include "pc/cpu.h"
 #include "pc/desqview.h"
@@ -13,12 +11,6 @@
 
 namespace pc {
 
-namespace {
-u16 g_psp = 0;
-ExitHook g_exit_hook = nullptr;
-Session* g_session = nullptr;
-}  // namespace
-
 void init() {
     mem_clear();
     cpu_init();
@@ -29,37 +21,11 @@ void init() {
     dos::dos_init();
     xms_init();
     desqview_init();
-    g_psp = 0;
-}
-
-u16 psp_segment() {
-    return g_psp;
-}
-void set_psp_segment(u16 seg) {
-    g_psp = seg;
-}
-
-void set_session(Session* session) {
-    g_session = session;
-}
-
-void set_exit_hook(ExitHook hook) {
-    g_exit_hook = hook;
-}
-
-void shutdown(u8 code) {
-    dos::dos_shutdown();
-    if (Session* s = g_session) {
-        g_session = nullptr;
-        s->detach();
-    }
-    if (g_exit_hook) g_exit_hook(code);
-    std::_Exit(code);
-}
-
-void abort_now(u8 code) {
-    if (g_session) g_session->restore_now();
-    std::_Exit(code);
+    set_psp_segment(0);
+    // The lower parts' reach up: before the keyboard waits, what the program wrote to DOS
+    // files is handed on; the process end closes them.
+    bios::set_before_wait(dos::flush_all);
+    set_closer(dos::dos_shutdown);
 }
 
 }  // namespace pc

@@ -66,6 +66,7 @@ void pic_init() {
     g_read_isr = false;
     port_map(0x20, port_in, port_out);
     port_map(0x21, port_in, port_out);
+    set_held_service(pic_service);
 }
 
 void pic_request(int irq) {

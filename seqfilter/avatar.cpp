@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "lib/video/video.h"
+#include "lib/video/run.h"
 #include "seqfilter/show.h"
 #include "seqfilter/stop.h"
 
@@ -44,13 +44,13 @@ bool is_code(u8 c) {
 // an act, when its room is full, and at the end of the run; this ends the same.
 struct CELLWISE {
     static void repeat(u8 n) {
-        for (; n; n--) WRTSTR(AVT_DISPLAY);
+        for (; n; n--) vid::wrtstr(AVT_DISPLAY);
     }
     static void text(const u8* bytes, u16 n) {
         for (u16 i = 0; i < n; i++) {
             AVT_DISPLAY[0] = char(bytes[i]);
             AVT_DISPLAY[1] = 0;
-            WRTSTR(AVT_DISPLAY);
+            vid::wrtstr(AVT_DISPLAY);
         }
     }
     static void act() {}
@@ -102,7 +102,7 @@ struct BY_ROWS {
         } else {
             // A zero character shows nothing, but each write still places the cursor.
             act();
-            for (; n; n--) WRTSTR(AVT_DISPLAY);
+            for (; n; n--) vid::wrtstr(AVT_DISPLAY);
         }
     }
     static void text(const u8* bytes, u16 n) { gather(0, bytes, n); }
@@ -181,6 +181,7 @@ bool clear_operand(u8 c) {
     u8 cols = AVT_SLOT[0];
     if (VIDEO.COLS && cols > VIDEO.COLS - 1) cols = u8(VIDEO.COLS - 1);
     WINDOW.RIGHT = cols;
+    vid::clearing(x, y, AVT_SLOT[1], cols);
     for (u8 n = AVT_SLOT[1]; n; n--) {
         WINCLREOL();
         if (u8(VIDEO.YPOS) > WINDOW.BOTTOM) break;
@@ -215,7 +216,7 @@ bool scroll_operand(u8 c) {
         u16 lines = AVT_SCROLL[0];
         const u16 height = u16(WINDOW.BOTTOM - WINDOW.TOP + 1);
         if (lines > height) lines = height;
-        for (; lines; lines--) WINSCRLUP();
+        vid::scroll_area_up(lines, kept);
     }
     WINDOW.TOP = kept.TOP;
     WINDOW.LEFT = kept.LEFT;

@@ -1,7 +1,7 @@
 // How the filter puts bytes on the view window in bulk, ending as WRTSTR of one character
 // at a time leaves the screen, the cursors and the window row.
 #pragma once
-#include "lib/video/video.h"
+#include "lib/video/run.h"
 
 // Shows bytes from text[0] on, at most n and none of them zero, as WRTSTR of each on its
 // own in turn would: those along the run of the cursor's row in one go, those that run on
@@ -14,6 +14,6 @@ inline u16 SHOW_TEXT(const u8* text, u16 n) {
         if (const u16 k = vid::draw_rows(text, n)) return k;
     }
     const char one[2] = {char(text[0]), 0};
-    WRTSTR(one);
+    vid::wrtstr(one);
     return 1;
 }

@@ -7,7 +7,8 @@
 
 #include "lib/dos/dos.h"
 #include "lib/scrl/scrl.h"
-#include "lib/video/vidint.h"
+#include "lib/video/video.h"
+#include "pc/memory.h"
 
 SCRL_REC SCRL = {};
 u16 SCRLBLOCKBYTES = 0;
@@ -17,6 +18,10 @@ namespace {
 // narrow screens the largest block would hold more.
 constexpr u16 MAX_LINES = SCRL_LINEEND_ENTRIES - 1;
 constexpr u16 MAX_BLOCK = 65000;
+
+// Linked in, the store takes the rows that leave the window from the start.
+constexpr vid::ScrollBack STORE{&SCRL.ENABLED, &SCRL.SEG, PUSHLINEONSCRLBAKBUF, INITSCRLBAK};
+[[maybe_unused]] const bool g_attached = (vid::set_scroll_back(&STORE), true);
 }  // namespace
 
 void INITSCRLBAK() {
@@ -31,7 +36,7 @@ u16 MAKSCRLBAKBUF(u16 kilobytes) {
     }
     if (SCRL.MADE || SCRL.SEG) return SCRL.SEG;
     std::memset(SCRL.LINEEND, 0, sizeof SCRL.LINEEND);
-    vid::refresh();
+    vid::refresh_record();
     SCRL.WRITEOFS = 0;
     u32 bytes = u32(kilobytes) * 1024;
     if (bytes >= 0x10000) bytes = MAX_BLOCK;
@@ -56,7 +61,7 @@ void CLOSESCRLBAKBUF() {
 }
 
 void PUSHLINEONSCRLBAKBUF(u16 row) {
-    vid::refresh();
+    vid::refresh_record();
     const u16 cols = VIDEO.COLS;
     if (cols == 0 || !SCRL.SEG) return;
     // Only rows of the screen are read.
@@ -65,7 +70,7 @@ void PUSHLINEONSCRLBAKBUF(u16 row) {
     // Rows of another width than the block was made for would not fit its reserve.
     if (u32(SCRLBLOCKBYTES) != u32(SCRL.SIZE) + 2 * width) return;
     u8 line[255 * 2];
-    vid::read_cells(u32(row) * cols, line, cols);
+    vid::read_row(row, line);
     bool blank = true;
     for (u32 i = 0; i < cols && blank; ++i) blank = line[2 * i] == 0x20;
     if (blank) return;

@@ -3,7 +3,7 @@
 #include "lib/startup/startup.h"
 #include "lib/str/str.h"
 #include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/process.h"
 
 u16 PSP;
 u8 OSMAJOR, OSMINOR;

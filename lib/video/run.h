@@ -1,5 +1,6 @@
 // The one-character write of WRTSTR along a row, inline for its callers: the filter shows
-// every byte of its input with it. The rest of WRTSTR is out of line (write.cpp).
+// every byte of its input with it (vid::wrtstr). The rest of WRTSTR is out of line
+// (write.cpp), and so is WRTSTR itself for every other caller (video.h).
 #pragma once
 #include <array>
 #include <bit>
@@ -221,13 +222,14 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 // WRTSTR without the run.
 void write_str(const char* text);
 
-}  // namespace vid
-
-[[gnu::always_inline]] inline void WRTSTR(const char* text) {
+// WRTSTR, with the run inline.
+[[gnu::always_inline]] inline void wrtstr(const char* text) {
     const u8* t = reinterpret_cast<const u8*>(text);
 #ifdef ULV_VRK
     if (WINDOWS_PROC != 1)
 #endif
-        if (t && vid::plain(t[0]) && t[1] == 0 && vid::write_run(t[0])) return;
-    vid::write_str(text);
+        if (t && plain(t[0]) && t[1] == 0 && write_run(t[0])) return;
+    write_str(text);
 }
+
+}  // namespace vid

@@ -58,6 +58,8 @@ extern u8 WINDOWS_PROC;
 #endif
 
 void W2VRAM(u16 x, u16 y, const u8* cells);
+// The one-character write inline, for callers that show every byte with it:
+// vid::wrtstr in lib/video/run.h.
 void WRTSTR(const char* text);
 void FWRTSTR(u16 segment, u16 offset, u16 count);
 void WRTSTRXY(const char* text, u16 x, u16 y);
@@ -91,6 +93,26 @@ u16 draw_text(const u8* text, u16 n);
 // not such a character), and nothing is changed then. Else how many it took.
 constexpr u16 DRAW_ROWS_MAX = 512;
 u16 draw_rows(const u8* text, u16 n);
+}  // namespace vid
+
+// ---- what the scroll-back store sees of the screen
+namespace vid {
+// The store's hold on the window: it takes rows while both its switch and its block
+// segment are nonzero; a screen row that leaves the window (or is cleared) into it; its
+// record reset (WININIT). The store sets it when it is linked in; until then no row is
+// kept.
+struct ScrollBack {
+    const u8* enabled;
+    const u16* segment;
+    void (*push)(u16 row);
+    void (*reset)();
+};
+void set_scroll_back(const ScrollBack* store);
+// GET_VINFO when the data area changed since the last one: the record is current.
+void refresh_record();
+// Screen row `row` of the page: COLS cells, character then attribute (blank cells for a
+// row below the page).
+void read_row(u16 row, u8* cells);
 }  // namespace vid
 
 // ---- screen stack
@@ -129,6 +151,17 @@ void WINCLS();
 void WINFLS(u16 ch, u16 attr);
 void WINSCRLUP();
 void WINSCRLDN();
+namespace vid {
+// WINSCRLUP `lines` times on the window narrowed to an area of the window `whole` (WINDOW's
+// rows now, inside those of `whole`). Rows that leave an area which starts on the top row of
+// `whole` leave the screen as a full-height scroll's do: the row sink gets them as rows of
+// `whole`.
+void scroll_area_up(u16 lines, const WINDOW_REC& whole);
+// Before a clear of `rows` rows from window position (x, y), each up to screen column
+// `right`: when it blanks the whole window from its first cell (in a window whose left edge
+// is column 0), the window's rows go to the row sink, then the end of the page.
+void clearing(u16 x, u16 y, u32 rows, u32 right);
+}  // namespace vid
 
 // ---- effects
 extern char TAGLIN[141];
@@ -139,5 +172,3 @@ void VIDCURTAIN(u16 ch, u16 attr);
 void SHADOWBOTTOM(u16 x, u16 y, const u8* cells);
 u16 GETWORDFROMSCREEN(u16 x, u16 y, const char* text);
 void READLINE(u16 row, u16 wholeline);
-
-#include "lib/video/run.h"

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstring>
 
+#include "lib/video/run.h"
 #include "lib/video/video.h"
 #include "pc/bios.h"
 #include "pc/memory.h"
@@ -105,10 +106,12 @@ inline const u8* shown_attrs(u8 mode) {
 
 // The window's rows that lie on the screen: TOP to BOTTOM limited to the last screen row.
 // False when none does (no rows, or TOP below BOTTOM or below the screen).
+inline int on_screen_bottom(int bottom) {
+    return bottom > VIDEO.ROWS - 1 ? VIDEO.ROWS - 1 : bottom;
+}
 inline bool window_rows(int& top, int& bottom) {
     top = WINDOW.TOP;
-    bottom = WINDOW.BOTTOM;
-    if (bottom > VIDEO.ROWS - 1) bottom = VIDEO.ROWS - 1;
+    bottom = on_screen_bottom(WINDOW.BOTTOM);
     return top <= bottom;
 }
 
@@ -146,18 +149,22 @@ inline void set_hw_cursor(u8 row, u8 col) {
 
 // Where WINGOTOXY(x, y) puts the hardware cursor: at the window's edges while a window is
 // active, and there only when OPTIONS bit 3 is set (false: it stays).
+[[gnu::always_inline]] inline int window_cursor_row(u8 y) {
+    const int r = WINDOW.TOP + y;
+    return r > WINDOW.BOTTOM ? WINDOW.BOTTOM : r;
+}
+[[gnu::always_inline]] inline int window_cursor_col(u8 x) {
+    const int c = WINDOW.LEFT + x;
+    return c > WINDOW.RIGHT ? WINDOW.RIGHT : c;
+}
 [[gnu::always_inline]] inline bool hw_cursor_at(u8 x, u8 y, u8& row, u8& col) {
     if (!WINDOW.ACTIVE) {
         row = y;
         col = x;
         return true;
     }
-    int r = WINDOW.TOP + y;
-    if (r > WINDOW.BOTTOM) r = WINDOW.BOTTOM;
-    int c = WINDOW.LEFT + x;
-    if (c > WINDOW.RIGHT) c = WINDOW.RIGHT;
-    row = u8(r);
-    col = u8(c);
+    row = u8(window_cursor_row(y));
+    col = u8(window_cursor_col(x));
     return VIDEO.OPTIONS & 8;
 }
 
@@ -172,7 +179,9 @@ inline void gotoxy(u16 x, u16 y) {
 // Scrolls the record's rows up k rows, as k scrolls of one row each (WINSCRLUP without
 // the refresh): the rows that leave the top go to the scroll-back store when it is in use,
 // and blanks in ATTR come in at the bottom.
-void scroll_up(u32 k = 1);
+// The row sink is told the rows leave a window whose last row is `told_bottom` (-1: this
+// one's).
+void scroll_up(u32 k = 1, int told_bottom = -1);
 
 // The cursor after a write whose last cell was at XPOS nx - 1 of cursor row y: the
 // hardware cursor shows it (WINGOTOXY(nx, y)); XPOS COLS wraps the text cursor to the
@@ -244,8 +253,13 @@ inline u32 cell_count(const u8* cells) {
 // with it. The page index of the cell, or false as for locate.
 bool place(u16 x, u16 y, u32& idx);
 
-// Whether the scroll-back store takes rows leaving the window.
+// Whether the scroll-back store takes rows leaving the window; a row into it.
 bool scrl_in_use();
+void scrl_push(u16 row);
+void scrl_reset();
+// The rows a clear of the window from screen row `from` on hands to the scroll-back store:
+// up to the row above BOTTOM, on the screen, and at most as many as the last write reached.
+void scrl_push_cleared(int from);
 
 // For the row sink, which must be listening: screen row `row` leaves the screen from the
 // window of rows top to bottom.

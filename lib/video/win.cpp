@@ -3,7 +3,6 @@
 // window whose top lies below its bottom (or below the screen) has no rows to act on.
 #include <cstring>
 
-#include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
 #include "pc/bios/rows.h"
 
@@ -30,19 +29,20 @@ void hand_over_page() {
     pc::bios::g_row_sink->page_ended({top, bottom, VIDEO.MODE == 7});
 }
 
-void scroll_up(u32 k) {
+void scroll_up(u32 k, int told_bottom) {
     int top, bottom;
     if (!k || !window_rows(top, bottom)) return;
     const u32 cols = VIDEO.COLS, h = u32(bottom - top + 1);
     const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
     if (pc::bios::rows_listened()) {
+        const int told = told_bottom < 0 ? bottom : told_bottom;
         // The rows leave the top in their order: the window's first k, and when there are
         // more scrolls than rows, the blanks that came in at the bottom.
-        for (u32 i = 0; i < k && i < h; ++i) hand_over_row(top + int(i), top, bottom);
+        for (u32 i = 0; i < k && i < h; ++i) hand_over_row(top + int(i), top, told);
         if (k > h) {
             u8 line[256 * 2];
             for (u32 c = 0; c < cols; ++c) std::memcpy(line + 2 * c, &blank, 2);
-            const pc::bios::RowPlace place{top, bottom, VIDEO.MODE == 7};
+            const pc::bios::RowPlace place{top, told, VIDEO.MODE == 7};
             for (u32 i = h; i < k; ++i) pc::bios::g_row_sink->row_left(line, int(cols), place);
         }
     }
@@ -51,7 +51,7 @@ void scroll_up(u32 k) {
     if (scrl_in_use()) {
         // The store takes each row as it leaves the top.
         for (; k; --k) {
-            PUSHLINEONSCRLBAKBUF(u16(top));
+            scrl_push(u16(top));
             move_cells(u32(top) * cols, u32(top + 1) * cols, (h - 1) * cols);
             fill_cells(u32(bottom) * cols, blank, cols);
         }
@@ -75,7 +75,7 @@ void fill_window(u16 cell) {
 void WININIT() {
     vid::refresh();
     INITVID();
-    INITSCRLBAK();
+    vid::scrl_reset();
     WINDOW_(1, 0, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));
     VIDEO.ATTR = 0x07;
 }
@@ -118,14 +118,8 @@ void RANGECHECK_XPOS() {
 
 void WINCLS() {
     vid::refresh();
-    int top, bottom;
-    if (vid::scrl_in_use() && vid::window_rows(top, bottom)) {
-        // The rows being cleared go to the scroll-back store first, up to the row above
-        // BOTTOM and at most as many as the last write reached.
-        const int limit = LASTYPOS + 1;
-        for (int row = top, n = 0; row < WINDOW.BOTTOM && row <= bottom && n < limit; ++row, ++n)
-            PUSHLINEONSCRLBAKBUF(u16(row));
-    }
+    // The rows being cleared go to the scroll-back store first.
+    vid::scrl_push_cleared(WINDOW.TOP);
     vid::hand_over_page();
     vid::fill_window(u16(0x20 | (VIDEO.ATTR << 8)));
     VIDEO.XPOS = 0;
@@ -143,6 +137,23 @@ void WINFLS(u16 ch, u16 attr) {
 void WINSCRLUP() {
     vid::refresh();
     vid::scroll_up();
+}
+
+void vid::scroll_area_up(u16 lines, const WINDOW_REC& whole) {
+    refresh();
+    int top, bottom;
+    if (!lines || !window_rows(top, bottom)) return;
+    const int whole_bottom = on_screen_bottom(whole.BOTTOM);
+    scroll_up(lines, top == whole.TOP && bottom < whole_bottom ? whole_bottom : -1);
+}
+
+void vid::clearing(u16 x, u16 y, u32 rows, u32 right) {
+    if (x || y || WINDOW.LEFT || !(WINDOW.ACTIVE || WINDOW.TOP == 0)) return;
+    refresh();
+    int top, bottom;
+    if (!window_rows(top, bottom)) return;
+    if (rows < u32(bottom - top + 1) || right < u32(VIDEO.COLS) - 1) return;
+    hand_over_page();
 }
 
 void WINSCRLDN() {

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "lib/dos/dos.h"
-#include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
 #include "pc/bios/rows.h"
 
@@ -86,8 +85,40 @@ inline void emit(u32 idx, const u8* src, u32 k, Op op, u16 cell) {
 
 }  // namespace
 
+namespace {
+const ScrollBack* g_scroll_back = nullptr;
+}  // namespace
+
+void set_scroll_back(const ScrollBack* store) {
+    g_scroll_back = store;
+}
+
 bool scrl_in_use() {
-    return SCRL.ENABLED && SCRL.SEG;
+    return g_scroll_back && *g_scroll_back->enabled && *g_scroll_back->segment;
+}
+
+void scrl_push(u16 row) {
+    g_scroll_back->push(row);
+}
+
+void scrl_reset() {
+    if (g_scroll_back) g_scroll_back->reset();
+}
+
+void scrl_push_cleared(int from) {
+    if (!scrl_in_use()) return;
+    const int last = on_screen_bottom(WINDOW.BOTTOM), limit = LASTYPOS + 1;
+    for (int row = from, n = 0; row < WINDOW.BOTTOM && row <= last && n < limit; ++row, ++n)
+        scrl_push(u16(row));
+}
+
+void refresh_record() {
+    refresh();
+}
+
+void read_row(u16 row, u8* cells) {
+    refresh();
+    read_cells(u32(row) * VIDEO.COLS, cells, VIDEO.COLS);
 }
 
 bool locate(u32& x, u32& y, u32& idx, u32& room) {
@@ -102,9 +133,16 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
         int top, bottom;
         if (!window_rows(top, bottom)) return false;
         // The cell's screen row: its band's first, or the next one past column COLS - 1.
-        // A cell below the window's rows scrolls them up until it is on the last.
+        // A cell below the window's rows scrolls them up until it is on the last. A window
+        // of one row has no row to scroll the rest of its band onto: there the band runs on
+        // into the screen row below, as it does for the rows above the last in a taller one,
+        // and only a cursor row below the window scrolls.
         const u32 left = WINDOW.LEFT;
-        const u32 row = u32(top) + y + (left < cols ? u32(left + x >= cols) : (left + x) / cols);
+        const bool one_row = WINDOW.TOP == WINDOW.BOTTOM && left < cols;
+        const u32 row = u32(top) + y +
+                        (one_row       ? 0
+                         : left < cols ? u32(left + x >= cols)
+                                       : (left + x) / cols);
         if (row > u32(bottom)) {
             const u32 s = row - u32(bottom);
             scroll_up(s);
@@ -119,6 +157,13 @@ bool locate(u32& x, u32& y, u32& idx, u32& room) {
                 return true;
             }
             y -= s;
+        }
+        if (one_row) {
+            // The cells up to the screen row's end, then (a stretch of their own, which a
+            // clear leaves out) those on the row below.
+            idx = u32(top) * cols + left + x;
+            room = (left + x < cols ? cols - left : cols) - x;
+            return true;
         }
         if (!window_band(y, b)) return false;  // (it always has the cell now)
         idx = b.base + x;
@@ -319,9 +364,10 @@ void record_run(u16 y, const Band& b) {
         VIDEO.OPTIONS & 8
             ? pc::mem_ptr(pc::BDA_SEG, u16(pc::bios::bda::CURSOR_POS + 2 * (VIDEO.PAGE & 7)))
             : nullptr;
-    // Where gotoxy puts the hardware cursor after the character at XPOS x.
-    int row = WINDOW.TOP + y;
-    if (row > WINDOW.BOTTOM) row = WINDOW.BOTTOM;
+    // Where gotoxy puts the hardware cursor after the character at XPOS x: WINGOTOXY(x + 1,
+    // y), on the window's cursor row, in column LEFT + x + 1 until that reaches RIGHT (the
+    // column's clamp, window_cursor_col).
+    const int row = window_cursor_row(u8(y));
     g_run.cursor_at_0 = u16((row << 8) + WINDOW.LEFT + 1);
     g_run.cursor_at_edge = u16((row << 8) | WINDOW.RIGHT);
     g_run.unclamped = WINDOW.RIGHT - WINDOW.LEFT - 1;
@@ -409,6 +455,10 @@ void line_control(u8 c) {
 }  // namespace
 }  // namespace vid
 
+void WRTSTR(const char* text) {
+    vid::wrtstr(text);
+}
+
 void vid::write_str(const char* text) {
     const u8* t = reinterpret_cast<const u8*>(text);
     const bool lone = t && t[0] && t[1] == 0 && !SHADOW_SWITCH;
@@ -486,16 +536,10 @@ void WINCLRTOENDOFSCRN() {
     vid::refresh();
     const bool active = WINDOW.ACTIVE;
     const int top = active ? WINDOW.TOP : 0;
-    int last = WINDOW.BOTTOM;
-    if (vid::scrl_in_use()) {
-        const int limit = LASTYPOS + 1;
-        for (int row = top + sy, n = 0; row < last && row < VIDEO.ROWS && n < limit; ++row, ++n)
-            PUSHLINEONSCRLBAKBUF(u16(row));
-    }
+    vid::scrl_push_cleared(top + sy);
     // From the window's first cell this clears the whole window, as WINCLS does.
-    if (sx == 0 && sy == 0 && WINDOW.LEFT == 0 && (active || WINDOW.TOP == 0))
-        vid::hand_over_page();
-    if (last > VIDEO.ROWS - 1) last = VIDEO.ROWS - 1;
+    vid::clearing(sx, sy, ~0u, ~0u);
+    const int last = vid::on_screen_bottom(WINDOW.BOTTOM);
     const int last_y = last - top;
     const u32 cols = VIDEO.COLS;
 #ifdef ULV_VRK

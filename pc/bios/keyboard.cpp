@@ -7,10 +7,11 @@
 // way a real one does, through IRQ 1 and the int 09h chain. Once input has ended for
 // good, every request with an empty buffer is answered as a Ctrl-Break.
 #include "pc/bios.h"
+#include "pc/bios/sink.h"
+#include "pc/breaks.h"
 #include "pc/clock.h"
+#include "pc/cpu.h"
 #include "pc/devices.h"
-#include "pc/dos.h"
-#include "pc/events.h"
 #include "pc/memory.h"
 #include "pc/pic.h"
 
@@ -25,6 +26,11 @@ constexpr u16 BUF_LIMIT = bda::KBD_BUF + 32;
 constexpr int NOTHING = -1;
 constexpr int BREAK = 0x10000;
 volatile int g_controller = NOTHING;
+
+void (*g_before_wait)() = nullptr;
+void before_wait() {
+    if (g_before_wait) g_before_wait();
+}
 
 u16 head() {
     return rw(BDA_SEG, bda::KBD_HEAD);
@@ -117,7 +123,7 @@ int wait_key(bool break_at_end) {
             if (stuck()) return break_at_end ? 0 : -1;
         }
         if (!flushed) {
-            dos::flush_all();
+            before_wait();
             video_flush();
             flushed = true;
         }
@@ -126,6 +132,10 @@ int wait_key(bool break_at_end) {
 }
 
 }  // namespace
+
+void set_before_wait(void (*hook)()) {
+    g_before_wait = hook;
+}
 
 bool kbd_push(u16 code) {
     EventGuard guard;
@@ -170,7 +180,7 @@ Key peek_key() {
     }
     // Nothing waiting: the program is polling. Show what it has written and give the
     // CPU away for a moment, so that a poll loop does not spin a core.
-    dos::flush_all();
+    before_wait();
     video_flush();
     host_clock().nap();
     return Key{};

@@ -6,6 +6,7 @@
 // a count, and the call out of line only when due. The host installs its display at
 // start-up; until then nothing listens.
 #pragma once
+#include "pc/bios/tap.h"
 
 namespace pc::bios {
 
@@ -26,22 +27,6 @@ void set_video_sink(VideoSink* sink);  // nullptr: none
 // The sink wants the changes (its display draws) or no longer does; counting starts over.
 void sink_listen(bool on);
 
-struct SinkTap {
-    bool listening = false;
-    unsigned changes = 0;
-};
-extern SinkTap g_sink_tap;
-void sink_frame_due();
-
-// Video memory or the video state changed; count stands for that many changes in a row.
-inline void video_touched(unsigned count = 1) {
-    if (!g_sink_tap.listening) return;
-    const unsigned before = g_sink_tap.changes;
-    g_sink_tap.changes = before + count;
-    // Every 64th change is passed on: one of these was when a multiple of 64 was passed.
-    if ((before >> 6) == (g_sink_tap.changes >> 6)) return;
-    sink_frame_due();
-}
 // What changed is shown now (the program is about to wait).
 void video_flush();
 // The bell rings with the next frame.

@@ -4,6 +4,7 @@
 #include "pc/bios/video.h"
 
 #include "pc/bios.h"
+#include "pc/bios/sink.h"
 #include "pc/desqview.h"
 #include "pc/devices.h"
 #include "pc/memory.h"
@@ -96,6 +97,13 @@ u8 mode_select_value(u8 mode) {
 
 }  // namespace
 
+// The cursor shape a mode set or a font load gives: the two lines below the middle of the
+// colour modes' 8-line cell, and in mode 7 the same lines of its 8-line font, else lines
+// 11 and 12.
+u16 start_cursor(bool mono, u16 height) {
+    return mono && height != 8 ? 0x0B0C : 0x0607;
+}
+
 void set_mode(u8 al) {
     bool keep = al & 0x80;  // bit 7: do not clear video memory
     u8 mode = al & 0x7F;
@@ -125,7 +133,7 @@ void set_mode(u8 al) {
     ww(BDA_SEG, bda::PAGE_LEN, page_length(25, cols));
     ww(BDA_SEG, bda::PAGE_START, 0);
     for (u8 p = 0; p < 8; p++) ww(BDA_SEG, cursor_slot(p), 0);
-    ww(BDA_SEG, bda::CURSOR_SHAPE, mono ? 0x0B0C : 0x0607);
+    ww(BDA_SEG, bda::CURSOR_SHAPE, start_cursor(mono, height));
     wb(BDA_SEG, bda::ACTIVE_PAGE, 0);
     ww(BDA_SEG, bda::CRT_PORT, mono ? 0x3B4 : 0x3D4);
     wb(BDA_SEG, bda::CRT_MODE, mode_select_value(mode));
@@ -236,6 +244,8 @@ void load_font(u8 al, u8 bl) {
     wb(BDA_SEG, bda::ROWS_MINUS1, u8(rows - 1));
     ww(BDA_SEG, bda::CHAR_HEIGHT, height);
     ww(BDA_SEG, bda::PAGE_LEN, page_length(rows, cols_now()));
+    // The monochrome cursor moves with the font's height; the colour one stays.
+    if (rb(BDA_SEG, bda::MODE) == 7) ww(BDA_SEG, bda::CURSOR_SHAPE, start_cursor(true, height));
     video_touched();
 }
 
@@ -282,7 +292,8 @@ FontInfo font_info(u8 bh) {
 }
 
 Far desqview_shadow(Far es_di) {
-    return desqview::shadow(es_di);
+    const Screen s = screen();
+    return desqview::shadow(es_di, Far{s.seg, s.off}, u32(s.rows) * u32(s.cols) * 2);
 }
 
 void fast_putc(u8 ch) {

@@ -5,8 +5,8 @@
 // word 1 the owner (0 = free), word 3 the block's size in paragraphs, bytes 8..15 a name.
 // Neighbouring free blocks are joined when an allocation or a resize walks over them.
 #include "pc/dos/internal.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/process.h"
 
 namespace pc::dos {
 

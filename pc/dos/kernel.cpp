@@ -4,7 +4,7 @@
 #include "pc/cpu.h"
 #include "pc/desqview.h"
 #include "pc/dos/internal.h"
-#include "pc/machine.h"
+#include "pc/process.h"
 #include "pc/settings.h"
 
 namespace pc::dos {

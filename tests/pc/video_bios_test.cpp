@@ -149,6 +149,43 @@ TEST_F(Video, RowSettingsAtInit) {
     }
 }
 
+// The cursor sits on the font's lower lines: in mode 7 lines 11 and 12 of the 14-line
+// font, and lines 6 and 7 of the 8-line one (43 and 50 rows), as in the colour modes.
+TEST_F(Video, CursorShapeFollowsTheFontHeight) {
+    struct Case {
+        bool mono;
+        int rows;
+        u16 shape;
+    };
+    const Case cases[] = {
+        {false, 25, 0x0607}, {false, 28, 0x0607}, {false, 43, 0x0607}, {false, 50, 0x0607},
+        {true, 25, 0x0B0C},  {true, 28, 0x0B0C},  {true, 43, 0x0607},  {true, 50, 0x0607},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.mono ? "mono " : "colour ") << c.rows << " rows");
+        pc::settings().mono = c.mono;
+        pc::settings().rows = c.rows;
+        init();
+        EXPECT_EQ(rb(BDA_SEG, bda::ROWS_MINUS1) + 1, c.rows);
+        EXPECT_EQ(rw(BDA_SEG, bda::CURSOR_SHAPE), c.shape);
+        const bios::Cursor k = bios::get_cursor(0);
+        EXPECT_EQ(k.start, c.shape >> 8);
+        EXPECT_EQ(k.end, c.shape & 0xFF);
+    }
+    // A program's own row change in mode 7: the 8-line font and back to the 14-line one.
+    pc::settings() = pc::Settings{};
+    pc::settings().mono = true;
+    init();
+    int10(0x1201, 0x30);
+    int10(0x0007);
+    int10(0x1112, 0x00);
+    EXPECT_EQ(rb(BDA_SEG, bda::ROWS_MINUS1), 42);
+    EXPECT_EQ(rw(BDA_SEG, bda::CURSOR_SHAPE), 0x0607);
+    int10(0x1111, 0x00);
+    EXPECT_EQ(rb(BDA_SEG, bda::ROWS_MINUS1), 24);
+    EXPECT_EQ(rw(BDA_SEG, bda::CURSOR_SHAPE), 0x0B0C);
+}
+
 TEST_F(Video, FontLoadsThatDoNotChangeTheScreen) {
     // Loading into another block, or the load-only functions, keep 25 rows.
     bios::load_font(0x12, 0x01);

@@ -160,7 +160,9 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
 
     Machine start, end[2];
     int rows_drawn = 0;  // calls of draw_rows that went past one row
-    for (int config = 0; config < 50; ++config) {
+    // The last ten: windows of one row whose left edge is past column 0, where the band
+    // runs on below the window.
+    for (int config = 0; config < 60; ++config) {
         vt::boot();
         SAVELASTYPOS = 1;
         const u8 mode = u8(pick({3, 3, 7}));
@@ -189,6 +191,11 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                 break;
             default:
                 break;
+        }
+        if (config >= 50) {
+            const u16 row = u16(any(VIDEO.ROWS ? VIDEO.ROWS : 1));
+            WINDOW_(1, row, u16(1 + any(VIDEO.COLS > 1 ? VIDEO.COLS - 1 : 1)), row,
+                    u16(any(VIDEO.COLS)));
         }
         if (any(3) == 0) {
             MAKSCRLBAKBUF(u16(pick({1, 4, 16})));

@@ -11,26 +11,12 @@
 
 #include "lib/scrl/scrl.h"
 #include "lib/video/vidint.h"
+#include "support/row_recorder.h"
 #include "video/vidtest.h"
 
 namespace {
 
-struct Recorder : pc::bios::RowSink {
-    // "row text" for each row, "|" for each page end, trailing blanks removed.
-    std::vector<std::string> events;
-    pc::bios::RowPlace last;
-    void row_left(const u8* cells, int cols, const pc::bios::RowPlace& place) override {
-        std::string s;
-        for (int c = 0; c < cols; ++c) s += char(cells[2 * c]);
-        s.erase(s.find_last_not_of(' ') + 1);
-        events.push_back(s);
-        last = place;
-    }
-    void page_ended(const pc::bios::RowPlace& place) override {
-        events.push_back("|");
-        last = place;
-    }
-};
+using Recorder = testutil::RowRecorder;
 
 class RowSinkTest : public ::testing::Test {
   protected:

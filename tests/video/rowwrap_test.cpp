@@ -385,4 +385,85 @@ TEST(RowWrap, WinclrtoendofscrnEndsWithTheWindowsLastRow) {
     }
 }
 
+// A window of one row has no row to scroll the rest of its band onto: text that runs past
+// column COLS - 1 goes on at column 0 of the screen row below it, and nothing scrolls until
+// the text cursor wraps to the next row. In one batch or a character at a time alike.
+TEST(RowWrap, TheBandOfAOneRowWindowRunsOnBelowIt) {
+    struct Case {
+        const char* what;
+        Edges w;
+        u16 x, y;
+        std::string text;
+        At at;          // where the text lies at the end, cell after cell
+        int shown;      // how many of its cells are on the page
+        u16 x1, y1;     // the cursor after it
+        At unscrolled;  // a cell of the window's row left of the text, as it was
+    };
+    const Case cases[] = {
+        {"four letters from column 78", {3, 20, 3, 60}, 58, 0, "WXYZ", {3, 78}, 4, 62, 0, {3, 20}},
+        {"seventy letters from the window's start",
+         {3, 20, 3, 60},
+         0,
+         0,
+         letters(70),
+         {3, 20},
+         70,
+         70,
+         0,
+         {2, 79}},
+        {"to the end of the band", {10, 1, 10, 79}, 77, 0, "abc", {10, 78}, 3, 0, 1, {10, 1}},
+        {"on the screen's last row", {24, 20, 24, 79}, 58, 0, "WXYZ", {24, 78}, 2, 62, 0, {24, 20}},
+    };
+    for (const Case& c : cases) {
+        for (bool batch : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (batch ? ", one batch" : ", one by one"));
+            vt::boot();
+            open_window(c.w, Win::On);
+            fill_screen();
+            VIDEO.ATTR = 0x1F;
+            VIDEO.XPOS = c.x;
+            VIDEO.YPOS = c.y;
+            if (batch) {
+                WRTSTR(c.text.c_str());
+            } else {
+                for (char ch : c.text) WRTSTR(std::string(1, ch).c_str());
+            }
+            EXPECT_TRUE(laid_from(c.at, c.text.substr(0, size_t(c.shown)), 0x1F));
+            EXPECT_EQ(vt::cell(c.unscrolled.row, c.unscrolled.col), u16('X' | 0x1E00));
+            EXPECT_EQ(VIDEO.XPOS, c.x1);
+            EXPECT_EQ(VIDEO.YPOS, c.y1);
+            // Everything past the text is as it was.
+            const At after = on(c.at, int(c.text.size()));
+            if (after.row < 25) {
+                EXPECT_EQ(vt::cell(after.row, after.col), u16('X' | 0x1E00));
+            }
+        }
+    }
+}
+
+// Once the text cursor wraps, the next character scrolls the one row and starts it again;
+// what ran on below the window stays there.
+TEST(RowWrap, AOneRowWindowScrollsAtTheWrap) {
+    vt::boot();
+    open_window({3, 20, 3, 60}, Win::On);
+    fill_screen();
+    VIDEO.ATTR = 0x1F;
+    WINGOTOXY(0, 0);
+    const std::string text = letters(80);
+    WRTSTR(text.c_str());
+    EXPECT_EQ(VIDEO.XPOS, 0);
+    EXPECT_EQ(VIDEO.YPOS, 1);
+    EXPECT_TRUE(laid_from({4, 0}, text.substr(60), 0x1F));
+    WRTSTR("!");
+    EXPECT_TRUE(laid_from({3, 20}, "!", 0x1F));
+    EXPECT_EQ(vt::cell(3, 21), u16(0x20 | 0x1F00));  // the blanks of the scroll
+    EXPECT_TRUE(laid_from({4, 0}, text.substr(60), 0x1F));
+    EXPECT_EQ(VIDEO.XPOS, 1);
+    EXPECT_EQ(VIDEO.YPOS, 0);
+    // A clear of the row stops at the window's edge: the row below keeps what ran on.
+    WINGOTOXY(0, 0);
+    WINCLREOL();
+    EXPECT_TRUE(laid_from({4, 0}, text.substr(60), 0x1F));
+}
+
 }  // namespace
