@@ -15,17 +15,8 @@ namespace {
 using out::parse_sauce;
 using u8 = std::uint8_t;
 
+using testsauce::editor_record;
 using testsauce::Fields;
-
-// A record as an art editor writes it: text fields padded with blanks, the rest NULs.
-std::string editor_record(Fields f) {
-    f.title = "Numbered rows";
-    f.author = "Somebody";
-    f.group = "";
-    f.date = "20261220";
-    f.fill = '\0';
-    return testsauce::record(f);
-}
 
 std::string comment_block(int lines) {
     std::string c = "COMNT";

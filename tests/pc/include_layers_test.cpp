@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/includes.h"
 #include "support/testutil.h"
 
 namespace {
@@ -97,72 +98,19 @@ bool on_the_pc(Layer l) {
     return l == Layer::Machine || l == Layer::Lib || l == Layer::Vrk || l == Layer::Seqfilter;
 }
 
-// The file an include names, relative to the root; empty when it lies outside the tree.
-fs::path resolve(const fs::path& root, const fs::path& file, const std::string& inc, bool quoted) {
-    std::vector<fs::path> bases;
-    if (quoted) bases.push_back(file.parent_path());
-    bases.push_back(root);
-    bases.push_back(root / "tests");
-    for (const fs::path& base : bases) {
-        const fs::path p = (base / inc).lexically_normal();
-        if (!fs::exists(p)) continue;
-        const fs::path rel = p.lexically_relative(root);
-        if (rel.empty() || *rel.begin() == "..") return {};
-        return rel;
-    }
-    return {};
-}
-
-// The name an #include line names, and whether it is quoted; false for any other line.
-bool include_of(const std::string& line, std::string& inc, bool& quoted) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#') return false;
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return false;
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return false;
-    quoted = line[i] == '"';
-    const size_t end = line.find(quoted ? '"' : '>', i + 1);
-    if (end == std::string::npos) return false;
-    inc = line.substr(i + 1, end - i - 1);
-    return true;
-}
-
 std::vector<Violation> scan(const fs::path& root) {
-    static const std::vector<std::string> EXTENSIONS = {".h", ".hpp", ".cpp", ".cc", ".cxx"};
     std::vector<Violation> out;
-    for (const char* top : {"pc", "out", "lib", "vrk", "seqfilter"}) {
-        if (!fs::exists(root / top)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-            if (!entry.is_regular_file()) continue;
-            const fs::path& file = entry.path();
-            if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), file.extension().string()) ==
-                EXTENSIONS.end())
-                continue;
-            const fs::path rel = file.lexically_relative(root);
-            const Layer from = layer_of(rel);
-            std::ifstream in(file);
-            std::string text;
-            int line = 0;
-            while (std::getline(in, text)) {
-                line++;
-                std::string inc;
-                bool quoted = false;
-                if (!include_of(text, inc, quoted)) continue;
-                if (!quoted && on_the_pc(from) && posix_header(inc)) {
-                    out.push_back({rel.string(), line, inc, from, Layer::Outside, true});
-                    continue;
-                }
-                const fs::path target = resolve(root, file, inc, quoted);
-                if (target.empty()) continue;
-                const Layer to = layer_of(target);
-                if (!allowed(from, to)) out.push_back({rel.string(), line, inc, from, to});
-            }
+    for (const testutil::Include& inc :
+         testutil::tree_includes(root, {"pc", "out", "lib", "vrk", "seqfilter"}, true)) {
+        const Layer from = layer_of(inc.file);
+        if (!inc.quoted && on_the_pc(from) && posix_header(inc.name)) {
+            out.push_back({inc.file.string(), inc.line, inc.name, from, Layer::Outside, true});
+            continue;
         }
+        if (inc.target.empty()) continue;
+        const Layer to = layer_of(inc.target);
+        if (!allowed(from, to)) out.push_back({inc.file.string(), inc.line, inc.name, from, to});
     }
-    std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) {
-        return a.file != b.file ? a.file < b.file : a.line < b.line;
-    });
     return out;
 }
 

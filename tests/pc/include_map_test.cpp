@@ -185,12 +185,9 @@ TEST_F(IncludeMapFixture, ATreeWithoutCirclesHasNone) {
     EXPECT_EQ(rooms_report(m), "lib/str -> pc\n");
 }
 
-// pc/host is being cleared of its circles on another branch: add it here once that is in.
-const std::set<std::string> PENDING = {"pc/host"};
-
 TEST(IncludeMap, NoModuleReachesItself) {
     const IncludeMap m = map_of(fs::path(testutil::source_path("")).parent_path());
-    EXPECT_EQ(circles_outside(m, PENDING), "");
+    EXPECT_EQ(circles_outside(m, {}), "");
     std::printf("%s", rooms_report(m).c_str());
 }
 

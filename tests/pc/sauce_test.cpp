@@ -14,17 +14,8 @@
 
 namespace {
 
+using testsauce::editor_record;
 using testsauce::Fields;
-
-// A record as an art editor writes it: text fields padded with blanks, the rest NULs.
-std::string editor_record(Fields f) {
-    f.title = "Numbered rows";
-    f.author = "Somebody";
-    f.group = "";
-    f.date = "20261220";
-    f.fill = '\0';
-    return testsauce::record(f);
-}
 
 const std::string ART = "\x1b[1;33mRow 01\r\n\x1b[0mRow 02\r\n";
 

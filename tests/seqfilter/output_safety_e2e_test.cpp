@@ -1,9 +1,8 @@
 // The screen's outputs (snapshot, transcript, recording) on real host objects: they never
 // change a file they do not own, a failed output leaves the old file, a FIFO or a stalled
-// reader never holds the run past a stop, and the transcript's memory stays flat.
+// reader never holds the run past a stop.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -307,65 +306,6 @@ TEST(OutputDevice, FullDeviceIsToldAndEndsTheOutputOnly) {
     EXPECT_NE(err.text().find("full.txt"), std::string::npos) << err.text();
     EXPECT_TRUE(fs::is_symlink(dir.file("full.txt")));
     EXPECT_GT(fs::file_size(dir.file("out.txt")), 0u);
-}
-
-// ---- memory
-
-// Peak resident memory of a run, in KiB.
-long peak_kib(const std::string& cwd, const std::vector<std::string>& args,
-              const std::vector<std::string>& env) {
-    std::vector<std::string> argv_s{testutil::bin("seqfilter")};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<std::string> env_s{"ULVERIN_DISPLAY=none", "PATH=/usr/bin:/bin"};
-    env_s.insert(env_s.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    for (auto& e : env_s) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execve(argv_s[0].c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status)) return -1;
-    return ru.ru_maxrss;
-}
-
-// A capture whose every cell has a colour of its own, in pages of 20 rows.
-std::string colourful(size_t size) {
-    std::string s;
-    unsigned x = 12345;
-    for (int cell = 0; s.size() < size; cell++) {
-        x = x * 1103515245 + 12345;
-        s += "\x1b[" + std::to_string(30 + (x >> 16) % 8) + ";" +
-             std::to_string(40 + (x >> 20) % 8) + "m" + char('A' + (x >> 24) % 26);
-        if (cell % 80 == 79) s += "\r\n";
-        if (cell % 1600 == 1599) s += "\x1b[2J";
-    }
-    return s;
-}
-
-TEST(OutputMemory, HtmlTranscriptStaysFlat) {
-    TempDir dir;
-    testutil::write_file(dir.file("small.cap"), colourful(4 << 20));
-    testutil::write_file(dir.file("large.cap"), colourful(16 << 20));
-    const long small =
-        peak_kib(dir.path(), {"small.cap", "small.txt"}, {"ULVERIN_TRANSCRIPT=s.html"});
-    const long large =
-        peak_kib(dir.path(), {"large.cap", "large.txt"}, {"ULVERIN_TRANSCRIPT=l.html"});
-    ASSERT_GT(small, 0);
-    ASSERT_GT(large, 0);
-    EXPECT_GT(fs::file_size(dir.file("l.html")), 3 * fs::file_size(dir.file("s.html")));
-    EXPECT_LT(large, small + 2048) << "peak " << small << " KiB, then " << large << " KiB";
-    EXPECT_LT(large, 16 * 1024);
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ TEST(SeqfilterTranscript, ThePictureOfASessionEndingOnAClearIsThePageBefore) {
 // a colour of its own, in pages within the limits, stays flat: four times the capture, about
 // the same.
 TEST(SeqfilterTranscript, AnHtmlTranscriptTakesNoMoreMemoryForALongerCapture) {
-    if (!testutil::file_exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time";
+    // Measured by time(1): a child forked from the test would count the test's own pages.
+    ASSERT_TRUE(testutil::file_exists("/usr/bin/time")) << "make deps installs the package time";
     auto capture = [](size_t bytes) {
         std::string s;
         for (unsigned n = 0, rows = 0; s.size() < bytes; rows++) {

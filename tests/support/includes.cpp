@@ -41,7 +41,8 @@ fs::path resolve(const fs::path& root, const fs::path& file, const std::string& 
 
 }  // namespace
 
-std::vector<Include> tree_includes(const fs::path& root, const std::vector<std::string>& tops) {
+std::vector<Include> tree_includes(const fs::path& root, const std::vector<std::string>& tops,
+                                   bool outside) {
     static const std::vector<std::string> EXTENSIONS = {".h", ".hpp", ".cpp", ".cc", ".cxx"};
     std::vector<Include> out;
     for (const std::string& top : tops) {
@@ -61,8 +62,8 @@ std::vector<Include> tree_includes(const fs::path& root, const std::vector<std::
                 bool quoted = false;
                 if (!include_of(text, inc, quoted)) continue;
                 const fs::path target = resolve(root, file, inc, quoted);
-                if (!target.empty())
-                    out.push_back({file.lexically_relative(root), line, inc, target});
+                if (!target.empty() || outside)
+                    out.push_back({file.lexically_relative(root), line, inc, quoted, target});
             }
         }
     }

@@ -39,4 +39,14 @@ inline std::string record(const Fields& f) {
     return r;
 }
 
+// A record as an art editor writes it: text fields padded with blanks, the rest NULs.
+inline std::string editor_record(Fields f) {
+    f.title = "Numbered rows";
+    f.author = "Somebody";
+    f.group = "";
+    f.date = "20261220";
+    f.fill = '\0';
+    return record(f);
+}
+
 }  // namespace testsauce
