@@ -43,4 +43,33 @@ TEST(SeqfilterTerminal, DrawsTheCaptureInTmux) {
     EXPECT_TRUE(std::regex_search(coloured, red)) << coloured;
 }
 
+// A refused output ends the program before the display starts: the terminal keeps what it
+// showed, the message follows it, and the shell goes on below with status 2.
+TEST(SeqfilterTerminal, ARefusedOutputLeavesTheTerminalAlone) {
+    if (!testutil::tmux_installed())
+        GTEST_SKIP() << "tmux is not installed (make deps installs it)";
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("in.ans"), "\x1b[2J\x1b[1;44mART\r\n");
+    const std::string run = "cd " + testutil::shell_quote(dir.path()) +
+                            " && echo before the run && ULVERIN_DISPLAY=tty "
+                            "ULVERIN_TRANSCRIPT=in.ans " +
+                            testutil::shell_quote(testutil::bin("seqfilter")) +
+                            " in.ans out.txt; echo status $?; touch done; sleep 60";
+    testutil::Tmux tmux;
+    ASSERT_TRUE(tmux.start(80, 25, run)) << tmux.error();
+    testutil::Tmux::wait_until([&] { return testutil::file_exists(dir.file("done")); });
+    ASSERT_TRUE(tmux.wait_for("status 2")) << tmux.screen();
+    const std::string plain = tmux.screen();
+    EXPECT_EQ(plain.rfind("before the run\n"
+                          "seqfilter: ULVERIN_TRANSCRIPT=\"in.ans\" is refused: it is the same "
+                          "file as in.ans\n"
+                          "status 2\n",
+                          0),
+              0u)
+        << plain;
+    EXPECT_EQ(plain.find("ART"), std::string::npos) << plain;
+    EXPECT_EQ(testutil::read_file(dir.file("in.ans")), "\x1b[2J\x1b[1;44mART\r\n");
+    EXPECT_FALSE(testutil::file_exists(dir.file("out.txt")));
+}
+
 }  // namespace
