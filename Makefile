@@ -33,6 +33,8 @@ deps:
 	[ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing="$$missing fonts-dejavu-core"; \
 	[ -f /usr/include/freetype2/ft2build.h ] || missing="$$missing libfreetype-dev"; \
 	[ -f /usr/include/gif_lib.h ] || missing="$$missing libgif-dev"; \
+	[ -f /usr/include/archive.h ] || missing="$$missing libarchive-dev"; \
+	command -v ansilove >/dev/null 2>&1 || missing="$$missing ansilove"; \
 	[ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] || missing="$$missing fonts-pc"; \
 	[ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || missing="$$missing fonts-pc-extra"; \
 	if [ -n "$$missing" ]; then \
@@ -70,12 +72,12 @@ INSTALL_BUILD ?= build-install
 DESTDIR ?=
 install:
 	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 && \
-	  [ -f /usr/include/png.h ] && [ -f /usr/include/freetype2/ft2build.h ] && [ -f /usr/include/gif_lib.h ] && \
+	  [ -f /usr/include/png.h ] && [ -f /usr/include/freetype2/ft2build.h ] && [ -f /usr/include/gif_lib.h ] && [ -f /usr/include/archive.h ] && \
 	  [ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] && [ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || \
-	  { $(APT) update -y && $(APT) install -y cmake g++ make libpng-dev libfreetype-dev libgif-dev fonts-pc fonts-pc-extra; }
+	  { $(APT) update -y && $(APT) install -y cmake g++ make libpng-dev libfreetype-dev libgif-dev libarchive-dev fonts-pc fonts-pc-extra; }
 	@[ -f $(INSTALL_BUILD)/CMakeCache.txt ] || \
 	  cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vrk seqfilter
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vrk seqfilter seqrender
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
 # libFuzzer targets, built with clang; FUZZ_SECONDS per target.

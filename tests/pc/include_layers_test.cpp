@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Layer { Machine, Host, Out, Lib, Vrk, Seqfilter, Anything, Outside };
+enum class Layer { Machine, Host, Out, Lib, Vrk, Seqfilter, Seqrender, Anything, Outside };
 
 const char* name(Layer l) {
     switch (l) {
@@ -36,6 +36,8 @@ const char* name(Layer l) {
             return "vrk";
         case Layer::Seqfilter:
             return "seqfilter";
+        case Layer::Seqrender:
+            return "seqrender";
         case Layer::Anything:
             return "tests";
         case Layer::Outside:
@@ -57,6 +59,7 @@ Layer layer_of(const fs::path& rel) {
     if (top == "lib") return Layer::Lib;
     if (top == "vrk") return Layer::Vrk;
     if (top == "seqfilter") return Layer::Seqfilter;
+    if (top == "seqrender") return Layer::Seqrender;
     if (top == "tests" || top == "bench") return Layer::Anything;
     return Layer::Outside;
 }
@@ -68,6 +71,8 @@ bool allowed(Layer from, Layer to) {
             return to == Layer::Machine || to == Layer::Out;
         case Layer::Lib:
             return to == Layer::Machine;
+        case Layer::Seqrender:
+            return to == Layer::Out;
         case Layer::Vrk:
         case Layer::Seqfilter:
             return to == Layer::Lib || to == Layer::Machine;
@@ -100,8 +105,8 @@ bool on_the_pc(Layer l) {
 
 std::vector<Violation> scan(const fs::path& root) {
     std::vector<Violation> out;
-    for (const testutil::Include& inc :
-         testutil::tree_includes(root, {"pc", "out", "lib", "vrk", "seqfilter"}, true)) {
+    for (const testutil::Include& inc : testutil::tree_includes(
+             root, {"pc", "out", "lib", "vrk", "seqfilter", "seqrender"}, true)) {
         const Layer from = layer_of(inc.file);
         if (!inc.quoted && on_the_pc(from) && posix_header(inc.name)) {
             out.push_back({inc.file.string(), inc.line, inc.name, from, Layer::Outside, true});
@@ -142,6 +147,10 @@ TEST(IncludeLayers, DirectionsRunDownTheLayers) {
     EXPECT_FALSE(allowed(Layer::Out, Layer::Host));
     EXPECT_FALSE(allowed(Layer::Machine, Layer::Out));
     EXPECT_FALSE(allowed(Layer::Lib, Layer::Out));
+    EXPECT_TRUE(allowed(Layer::Seqrender, Layer::Out));
+    EXPECT_FALSE(allowed(Layer::Seqrender, Layer::Machine));
+    EXPECT_FALSE(allowed(Layer::Seqrender, Layer::Host));
+    EXPECT_FALSE(allowed(Layer::Seqrender, Layer::Lib));
     EXPECT_EQ(layer_of("pc/host/display.h"), Layer::Host);
     EXPECT_EQ(layer_of("pc/bios/video.h"), Layer::Machine);
     EXPECT_EQ(layer_of("tests/support/testutil.h"), Layer::Anything);

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> TREE = {"pc", "out", "lib", "vrk", "seqfilter"};
+const std::vector<std::string> TREE = {"pc", "out", "lib", "vrk", "seqfilter", "seqrender"};
 
 std::string module_of(const fs::path& rel) {
     return (rel.parent_path() / rel.stem()).generic_string();
