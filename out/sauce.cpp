@@ -11,7 +11,9 @@ constexpr std::size_t ID = 0;  // "SAUCE" and the version "00"
 constexpr std::size_t TITLE = 7, TITLE_LEN = 35;
 constexpr std::size_t AUTHOR = 42, AUTHOR_LEN = 20;
 constexpr std::size_t GROUP = 62, GROUP_LEN = 20;
+constexpr std::size_t DATE = 82, DATE_LEN = 8, FILE_SIZE = 90;
 constexpr std::size_t DATA_TYPE = 94, FILE_TYPE = 95;
+constexpr std::size_t TINFO1 = 96, TINFOS = 106, TINFOS_LEN = 22;
 constexpr std::size_t COMMENTS = 104, TFLAGS = 105;
 constexpr std::size_t COMMENT_LINE = 64;
 constexpr std::uint8_t END_OF_FILE = 0x1A;
@@ -24,6 +26,17 @@ constexpr std::uint8_t ASCII = 0, ANSIMATION = 2;
 std::string field(const std::uint8_t* p, std::size_t n) {
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) n--;
     return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// A zero-terminated field: up to its first zero byte, trailing blanks removed.
+std::string zfield(const std::uint8_t* p, std::size_t n) {
+    std::size_t k = 0;
+    while (k < n && p[k] != 0) k++;
+    return field(p, k);
 }
 
 bool flags_apply(std::uint8_t data_type, std::uint8_t file_type) {
@@ -42,6 +55,14 @@ std::optional<SauceRecord> parse_sauce(std::span<const std::uint8_t> tail,
     r.title = field(rec + TITLE, TITLE_LEN);
     r.author = field(rec + AUTHOR, AUTHOR_LEN);
     r.group = field(rec + GROUP, GROUP_LEN);
+    r.date = field(rec + DATE, DATE_LEN);
+    r.file_size = std::uint32_t(le16(rec + FILE_SIZE)) | std::uint32_t(le16(rec + FILE_SIZE + 2))
+                                                             << 16;
+    r.tinfo1 = le16(rec + TINFO1);
+    r.tinfo2 = le16(rec + TINFO1 + 2);
+    r.tinfo3 = le16(rec + TINFO1 + 4);
+    r.tinfo4 = le16(rec + TINFO1 + 6);
+    r.tinfos = zfield(rec + TINFOS, TINFOS_LEN);
     r.data_type = rec[DATA_TYPE];
     r.file_type = rec[FILE_TYPE];
     r.comments = rec[COMMENTS];

@@ -21,6 +21,10 @@ struct SauceRecord {
     bool ice = false;                  // iCE colours: the blink bit gives a bright background
     int dots = 0;                      // letter spacing: 8 or 9 dots a cell, 0 for no preference
     std::string title, author, group;  // trailing blanks and zero bytes removed
+    std::string date;                  // CCYYMMDD as written, blanks removed
+    std::uint32_t file_size = 0;       // the size the record gives for the file before it
+    std::uint16_t tinfo1 = 0, tinfo2 = 0, tinfo3 = 0, tinfo4 = 0;  // by data and file type
+    std::string tinfos;  // the font's name for a character file ("IBM VGA"), zeros removed
 };
 
 // The most a file's SAUCE part takes: the end-of-file byte, the comment block of 255 lines
