@@ -121,8 +121,9 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
 
     info.kind = options.kind ? *options.kind : kind_of(sauce, ext);
     const bool bin = info.kind == Kind::Bin;
-    // Text art ends at the first end-of-file byte, as it did on DOS.
-    if (!bin) {
+    // Text art ends at the first end-of-file byte, as it did on DOS (AVATAR's at the first
+    // that is not an operand: the interpreter stops there).
+    if (!bin && info.kind != Kind::Avatar) {
         const void* eof = std::memchr(content.data(), END_OF_FILE, content.size());
         if (eof)
             content = content.first(size_t(static_cast<const std::uint8_t*>(eof) - content.data()));
@@ -217,6 +218,8 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
     result.cursor_row = std::min(grid->row, result.rows - 1);
     result.cursor_col = grid->col;
     info.height = result.rows;
+    info.cursor_row = grid->row;
+    info.cursor_col = grid->col;
     info.truecolour = !result.colours.empty();
     return true;
 }

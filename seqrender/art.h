@@ -40,8 +40,9 @@ struct ArtInfo {
     int font_height = 16;  // 16, 14 or 8
     std::string font;      // the font's name ("IBM VGA", ...)
     bool lf_is_crlf = false;
-    bool truecolour = false;    // some cell has a 24-bit colour of its own
-    std::uint64_t content = 0;  // bytes of the file before its SAUCE part
+    bool truecolour = false;             // some cell has a 24-bit colour of its own
+    int cursor_row = 0, cursor_col = 0;  // where the drawing left the cursor (maybe below)
+    std::uint64_t content = 0;           // bytes of the file before its SAUCE part
     std::optional<out::SauceRecord> sauce;
 };
 

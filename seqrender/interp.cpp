@@ -6,7 +6,7 @@ namespace sr {
 
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t ESC = 0x1B, END_OF_FILE = 0x1A;
 constexpr std::uint8_t AVT_LEAD = 0x16, AVT_REPEAT = 0x19, AVT_CLEAR = 0x0C;
 constexpr int MAX_PARAMS = 16;
 constexpr int MAX_PARAM = 99999;  // a longer number saturates
@@ -79,6 +79,8 @@ size_t Interp::step(const u8* p, size_t i, size_t n) {
         case '@':
             if (kind_ == Kind::Pcboard) return pcboard(p, i, n);
             break;
+        case END_OF_FILE:
+            return n;
         default:
             break;
     }
