@@ -115,6 +115,18 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
     const size_t tail = std::min(bytes.size(), out::SAUCE_MAX_PART);
     info.sauce = out::parse_sauce(bytes.subspan(bytes.size() - tail), bytes.size());
     const auto& sauce = info.sauce;
+    if (!sauce) {
+        // A record cut short: its start within the file's last 127 bytes. Its fields are lost
+        // and its bytes are not art.
+        const size_t n = std::min(bytes.size(), out::SAUCE_RECORD_SIZE - 1);
+        const std::uint8_t* end = bytes.data() + bytes.size();
+        for (const std::uint8_t* p = end - n; p + 7 <= end; p++)
+            if (std::memcmp(p, "SAUCE00", 7) == 0) {
+                err = "a SAUCE record cut short: " + std::to_string(end - p) + " of its " +
+                      std::to_string(out::SAUCE_RECORD_SIZE) + " bytes";
+                return false;
+            }
+    }
     std::span<const std::uint8_t> content =
         bytes.first(sauce ? size_t(sauce->start) : bytes.size());
     const std::string ext = lower_extension(name);
@@ -139,9 +151,14 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
         }
         info.width = *options.width;
     } else {
-        // A width of 0 is none; one past the limit is not believed (a damaged record).
+        // A width of 0 is none; one past the limit is refused (--width chooses another).
         const int w = sauce ? sauce_width(*sauce) : 0;
-        info.width = w > 0 && w <= MAX_COLS ? w : default_cols;
+        if (w > MAX_COLS) {
+            err = "a SAUCE width of " + std::to_string(w) + " columns, past the limit of " +
+                  std::to_string(MAX_COLS);
+            return false;
+        }
+        info.width = w > 0 ? w : default_cols;
     }
 
     info.ice = options.ice ? *options.ice : sauce && sauce->ice;

@@ -119,7 +119,7 @@ size_t Interp::escape(const u8* p, size_t i, size_t n) {
     size_t j = i + 1;
     if (j >= n) return n;
     if (p[j] != '[') {
-        // A two-byte escape: ESC 7 and ESC 8 save and restore the cursor; the others do
+        // An escape of its own: ESC 7 and ESC 8 save and restore the cursor; the others do
         // nothing here. A control byte after ESC is read on its own.
         const u8 c = p[j];
         if (c == '7') {
@@ -129,7 +129,10 @@ size_t Interp::escape(const u8* p, size_t i, size_t n) {
             grid_.row = std::min(saved_row_, down_limit());
             grid_.col = std::min(saved_col_, grid_.cols() - 1);
         }
-        return c >= 0x20 && c < 0x7F ? j + 1 : j;
+        // Intermediate bytes, then a final one (ESC ( B): all consumed.
+        while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) j++;
+        if (j >= n) return n;
+        return p[j] >= 0x30 && p[j] < 0x7F ? j + 1 : j;
     }
     j++;
     int v[MAX_PARAMS];
