@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint8_t ESC = 0x1B, END_OF_FILE = 0x1A;
 constexpr std::uint8_t AVT_LEAD = 0x16, AVT_REPEAT = 0x19, AVT_CLEAR = 0x0C;
 constexpr int MAX_PARAMS = 16;
-constexpr int MAX_PARAM = 99999;  // a longer number saturates
+constexpr int MAX_PARAM = 999999;  // a longer number saturates, past every limit
 constexpr std::uint8_t AVATAR_CLS_ATTR = 3;
 constexpr size_t MAX_PATTERN = 100;
 
