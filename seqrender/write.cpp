@@ -27,9 +27,7 @@ std::uint64_t frame_bytes(std::uint32_t baud) {
 
 bool write_png_form(out::ByteSink& sink, const ArtInfo& info, const out::Cells& cells,
                     std::string& err) {
-    out::Image image;
-    return out::render_cells(cells, picture_options(info), image, err) &&
-           out::write_png(sink, image, err);
+    return out::write_cells_png(sink, cells, picture_options(info), err);
 }
 
 namespace {
