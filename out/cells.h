@@ -41,11 +41,15 @@ struct Row {
     const u8* cells = nullptr;
     size_t cols = 0;
     bool mono = false;
+    bool ice = false;                     // the blink bit gives a bright background
+    const ColourPair* colours = nullptr;  // none, or the cells' own colours, one a cell
 };
 
-// Rows of a grid as a Row.
-inline Row row_of(const Cells& c, int r) {
-    return {c.row(r), size_t(c.cols), c.mono};
+// Rows of a grid as a Row (with the grid's own colours, when it has them).
+inline Row row_of(const Cells& c, int r, bool ice = false) {
+    const ColourPair* own =
+        c.colours.empty() ? nullptr : c.colours.data() + size_t(r) * size_t(c.cols);
+    return {c.row(r), size_t(c.cols), c.mono, ice, own};
 }
 
 // The glyph height the text mode of that many rows uses.

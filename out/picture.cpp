@@ -72,8 +72,11 @@ bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int
     return first <= last;
 }
 
-bool render_cells(const Cells& cells, const PictureOptions& options, Image& image,
-                  std::string& err) {
+namespace {
+
+// The geometry of a picture of the cells: false with the reason in err when it cannot be
+// drawn.
+bool check_geometry(const Cells& cells, const PictureOptions& options, std::string& err) {
     if (cells.rows <= 0 || cells.cols <= 0 || cells.cols > MAX_PICTURE_COLS) {
         err = "picture of " + std::to_string(cells.rows) + " rows of " +
               std::to_string(cells.cols) + " columns: needs 1 to " +
@@ -95,6 +98,18 @@ bool render_cells(const Cells& cells, const PictureOptions& options, Image& imag
               " pixels high and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool render_cells(const Cells& cells, const PictureOptions& options, Image& image,
+                  std::string& err) {
+    if (!check_geometry(cells, options, err)) return false;
+    const int h = cells.glyph_height;
+    const int dots = options.dots == 8 ? 8 : 9;
+    const long width = long(cells.cols) * dots;
+    const long height = long(cells.rows) * h;
     const Font* font = pc_font(h, err);
     if (!font) return false;
 
@@ -174,6 +189,84 @@ bool write_png(const std::string& path, const Image& image, std::string& err) {
         return false;
     }
     return file.commit(err);
+}
+
+namespace {
+
+// The glyph's dots of one scan line in a cell of 8 or 9 dots, the leftmost in bit 8: the 9th
+// the 8th repeated for the line-drawing characters, else blank.
+unsigned cell_bits(const Font& font, u8 ch, int y) {
+    const unsigned bits = font.glyphs[ch][size_t(y)];
+    return (bits << 1) | (ch >= 0xC0 && ch <= 0xDF ? bits & 1 : 0);
+}
+
+}  // namespace
+
+bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& options,
+                     std::string& err) {
+    if (!cells.colours.empty() || (options.cursor && cells.cursor_visible)) {
+        Image image;
+        return render_cells(cells, options, image, err) && write_png(sink, image, err);
+    }
+    if (!check_geometry(cells, options, err)) return false;
+    const int h = cells.glyph_height;
+    const int dots = options.dots == 8 ? 8 : 9;
+    const Font* font = pc_font(h, err);
+    if (!font) return false;
+    const unsigned full = dots == 8 ? 0x1FE : 0x1FF;
+
+    // Which glyphs show ink and which show paper, in this cell width.
+    bool ink[256], paper[256];
+    for (int ch = 0; ch < 256; ch++) {
+        ink[ch] = paper[ch] = false;
+        for (int y = 0; y < h; y++) {
+            const unsigned bits = cell_bits(*font, u8(ch), y) & full;
+            ink[ch] = ink[ch] || bits != 0;
+            paper[ch] = paper[ch] || bits != full;
+        }
+    }
+    // The palette: the colours the cells show, in the order they come.
+    int slot[16];
+    for (int& k : slot) k = -1;
+    std::uint8_t palette[16][3];
+    int colours = 0;
+    auto use = [&](int colour) {
+        if (slot[colour] >= 0) return;
+        slot[colour] = colours;
+        std::memcpy(palette[colours++], palette_rgb(colour), 3);
+    };
+    const size_t n = size_t(cells.rows) * size_t(cells.cols);
+    for (size_t i = 0; i < n; i++) {
+        const u8 ch = cells.bytes[2 * i];
+        const Look& l = attr_look(cells.bytes[2 * i + 1], cells.mono, options.ice);
+        if (ink[ch] || l.underline) use(l.fg);
+        if (paper[ch]) use(l.bg);
+    }
+
+    PngWriter png(sink);
+    const int width = cells.cols * dots;
+    if (!png.start_palette(width, cells.rows * h, palette, colours, err)) return false;
+    // One row of cells at a time, as scan lines of palette indices.
+    std::vector<std::uint8_t> band(size_t(width) * size_t(h));
+    for (int r = 0; r < cells.rows; r++) {
+        const u8* row = cells.row(r);
+        for (int c = 0; c < cells.cols; c++) {
+            const u8 ch = row[2 * c];
+            const Look& l = attr_look(row[2 * c + 1], cells.mono, options.ice);
+            const std::uint8_t fg = std::uint8_t(slot[l.fg] < 0 ? 0 : slot[l.fg]);
+            const std::uint8_t bg = std::uint8_t(slot[l.bg] < 0 ? 0 : slot[l.bg]);
+            std::uint8_t* cell = &band[size_t(c) * size_t(dots)];
+            for (int y = 0; y < h; y++) {
+                unsigned bits = cell_bits(*font, ch, y);
+                if (l.underline && y == h - 1) bits = 0x1FF;
+                std::uint8_t* p = cell + size_t(y) * size_t(width);
+                for (int x = 0; x < dots; x++) p[x] = bits & (0x100 >> x) ? fg : bg;
+            }
+        }
+        for (int y = 0; y < h; y++)
+            if (!png.row(&band[size_t(y) * size_t(width)], err)) return false;
+    }
+    return png.finish(err);
 }
 
 }  // namespace out

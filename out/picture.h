@@ -41,6 +41,13 @@ bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int
 bool render_cells(const Cells& cells, const PictureOptions& options, Image& image,
                   std::string& err);
 
+// Draws the cells straight into a PNG in the sink, a row of cells at a time: the palette
+// is the colours the picture shows (4 bits a pixel or fewer), told to the encoder, with no
+// RGB picture in between. Cells with colours of their own (or a cursor to draw) go through
+// render_cells and the writer below instead. The pixels are render_cells' in every case.
+bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& options,
+                     std::string& err);
+
 // Writes the picture as a PNG into the sink: of 4 bits a pixel on a palette when it has at
 // most 16 colours (a text screen), else of 24-bit RGB. On failure returns false and puts the
 // reason in err.

@@ -45,7 +45,7 @@ bool same_look(const Cells& a, const Cells& b) {
            (!a.cursor_visible ||
             (a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
              a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end)) &&
-           a.bytes == b.bytes;
+           a.bytes == b.bytes && a.colours == b.colours;
 }
 
 }  // namespace
@@ -54,13 +54,15 @@ bool same_look(const Cells& a, const Cells& b) {
 struct Recording::Gif {
     GifFileType* file = nullptr;
     OutputFile out;
+    ByteSink* sink = nullptr;  // the caller's output, in the place of out
     std::uint64_t bytes = 0;
     bool write_failed = false;
 
     static int put(GifFileType* f, const GifByteType* p, int n) {
         Gif* g = static_cast<Gif*>(f->UserData);
         if (g->write_failed || n < 0) return 0;
-        if (!g->out.put(reinterpret_cast<const char*>(p), size_t(n))) {
+        ByteSink& to = g->sink ? *g->sink : static_cast<ByteSink&>(g->out);
+        if (!to.put(reinterpret_cast<const char*>(p), size_t(n))) {
             g->write_failed = true;
             return 0;
         }
@@ -77,6 +79,8 @@ struct Recording::Gif {
 Recording::Recording(std::string path, RecordLimits limits)
     : path_(std::move(path)), limits_(limits) {}
 
+Recording::Recording(ByteSink& sink, RecordLimits limits) : sink_(&sink), limits_(limits) {}
+
 Recording::~Recording() {
     if (gif_ && gif_->file) EGifCloseFile(gif_->file, nullptr);
 }
@@ -89,7 +93,7 @@ void Recording::set_options(const PictureOptions& options) {
 void Recording::fail(const std::string& why) {
     if (failed_) return;
     failed_ = true;
-    if (!why.empty()) error_ = path_ + ": " + why;
+    if (!why.empty()) error_ = sink_ ? why : path_ + ": " + why;
 }
 
 long Recording::cs_at(std::uint64_t t) const {
@@ -99,8 +103,9 @@ long Recording::cs_at(std::uint64_t t) const {
 bool Recording::open(std::uint64_t t) {
     t0_ = last_t_ = t;
     gif_ = std::make_unique<Gif>();
+    gif_->sink = sink_;
     std::string err;
-    if (!gif_->out.open(path_, err)) {
+    if (!sink_ && !gif_->out.open(path_, err)) {
         failed_ = true;
         error_ = err;
         gif_.reset();
@@ -374,7 +379,13 @@ bool Recording::finish(const Cells& last, std::uint64_t t) {
         }
         gif_->file = nullptr;
     }
-    if (gif_) {
+    if (gif_ && sink_) {
+        // The caller's output: its owner commits it, or tells why it failed.
+        if (gif_->write_failed) {
+            ok = false;
+            if (error_.empty()) error_ = "the output did not take the animation";
+        }
+    } else if (gif_) {
         // A failed write is the output file's to tell; after a stop it keeps what was put.
         std::string err;
         if (!gif_->write_failed && !ok) {

@@ -26,6 +26,7 @@
 
 #include "out/cells.h"
 #include "out/picture.h"
+#include "out/sink.h"
 
 namespace out {
 
@@ -41,6 +42,8 @@ constexpr std::uint64_t RECORD_FRAME_US = 1'000'000 / 60;
 class Recording {
   public:
     Recording(std::string path, RecordLimits limits = {});
+    // A recording into a sink the caller owns (and commits): the errors name no file.
+    Recording(ByteSink& sink, RecordLimits limits = {});
     ~Recording();
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
@@ -92,6 +95,7 @@ class Recording {
     long cs_at(std::uint64_t t) const;
 
     std::string path_;
+    ByteSink* sink_ = nullptr;  // the output in the place of the file named path_
     RecordLimits limits_;
     std::string error_;
     bool have_options_ = false;

@@ -24,8 +24,36 @@ u8 ch(const Row& row, size_t c) {
     return row.cells[2 * c];
 }
 
-Look look(const Row& row, size_t c) {
-    return attr_look(row.cells[2 * c + 1], row.mono);
+// How a cell shows: its attribute's look, and its own colours in the place of the look's
+// palette colours when the row has them.
+struct Shown {
+    Look look;
+    bool own = false;
+    ColourPair pair;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const Row& row, size_t c) {
+    Shown s;
+    s.look = attr_look(row.cells[2 * c + 1], row.mono, row.ice);
+    if (row.colours) {
+        s.own = true;
+        s.pair = row.colours[c];
+    }
+    return s;
+}
+
+// The cells of a row up to its last visible one, its own colours and iCE counted.
+size_t row_end(const Row& row) {
+    if (!row.colours && !row.ice) return visible_end(row.cells, row.cols, row.mono);
+    size_t end = row.cols;
+    while (end > 0 && blank_glyph(ch(row, end - 1))) {
+        const Shown s = shown(row, end - 1);
+        const bool black = s.own ? s.pair.bg == Rgb{} : s.look.bg == 0;
+        if (!black || s.look.underline) break;
+        end--;
+    }
+    return end;
 }
 
 // The glyphs without the trailing blanks, whatever their colours.
@@ -36,15 +64,41 @@ void text_line(std::string& out, const Row& row) {
     out += '\n';
 }
 
+void append_number(std::string& out, int n) {
+    out += std::to_string(n);
+}
+
+void append_rgb(std::string& out, const char* lead, const Rgb& c) {
+    out += lead;
+    append_number(out, c.r);
+    out += ';';
+    append_number(out, c.g);
+    out += ';';
+    append_number(out, c.b);
+}
+
+// The SGR that sets the look from scratch; a cell's own colours as 24-bit colours.
+void append_shown_sgr(std::string& out, const Shown& s) {
+    if (!s.own) {
+        append_sgr(out, s.look);
+        return;
+    }
+    append_rgb(out, "\x1b[0;38;2;", s.pair.fg);
+    append_rgb(out, ";48;2;", s.pair.bg);
+    if (s.look.underline) out += ";4";
+    if (s.look.blink) out += ";5";
+    out += 'm';
+}
+
 void ansi_line(std::string& out, const Row& row) {
-    const size_t end = visible_end(row.cells, row.cols, row.mono);
+    const size_t end = row_end(row);
     bool known = false;
-    Look cur;
+    Shown cur;
     for (size_t c = 0; c < end; c++) {
-        const Look l = look(row, c);
-        if (!known || !(l == cur)) {
-            append_sgr(out, l);
-            cur = l;
+        const Shown s = shown(row, c);
+        if (!known || !(s == cur)) {
+            append_shown_sgr(out, s);
+            cur = s;
             known = true;
         }
         append_glyph(out, ch(row, c));
@@ -75,14 +129,24 @@ void html_escape_glyph(std::string& out, u8 ch) {
 // A cell as the page draws it. A full block that does not blink is its background in the
 // block's colour: a browser's block glyph can fall a fraction of a pixel short of the cell
 // and leave thin seams between the cells of a bar.
-Look html_look(const Row& row, size_t c, u8& glyph) {
-    Look l = look(row, c);
+Shown html_look(const Row& row, size_t c, u8& glyph) {
+    Shown s = shown(row, c);
     glyph = ch(row, c);
-    if (glyph == 0xDB && !l.blink) {
-        l.bg = l.fg;
+    if (glyph == 0xDB && !s.look.blink) {
+        s.look.bg = s.look.fg;
+        s.pair.bg = s.pair.fg;
         glyph = ' ';
     }
-    return l;
+    return s;
+}
+
+void append_hex(std::string& out, const Rgb& c) {
+    static const char digits[] = "0123456789abcdef";
+    out += '#';
+    for (u8 v : {c.r, c.g, c.b}) {
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
 }
 
 void html_row(std::string& out, const Row& row, bool (&fg_used)[16], bool (&bg_used)[16]) {
@@ -90,16 +154,27 @@ void html_row(std::string& out, const Row& row, bool (&fg_used)[16], bool (&bg_u
     size_t c = 0;
     u8 glyph;
     while (c < row.cols) {
-        const Look l = html_look(row, c, glyph);
-        fg_used[l.fg & 15] = bg_used[l.bg & 15] = true;
-        out += "<span class=\"f";
-        out += std::to_string(ansi_of(l.fg));
-        out += " b";
-        out += std::to_string(ansi_of(l.bg));
-        if (l.underline) out += " underline";
-        if (l.blink) out += " blink";
-        out += "\">";
-        while (c < row.cols && html_look(row, c, glyph) == l) {
+        const Shown s = html_look(row, c, glyph);
+        const Look& l = s.look;
+        out += "<span";
+        std::string classes;
+        if (!s.own) {
+            fg_used[l.fg & 15] = bg_used[l.bg & 15] = true;
+            classes = "f" + std::to_string(ansi_of(l.fg)) + " b" + std::to_string(ansi_of(l.bg));
+        }
+        if (l.underline) classes += classes.empty() ? "underline" : " underline";
+        if (l.blink) classes += classes.empty() ? "blink" : " blink";
+        if (!classes.empty()) out += " class=\"" + classes + "\"";
+        if (s.own) {
+            // A cell's own colours, which no class of the palette names.
+            out += " style=\"color: ";
+            append_hex(out, s.pair.fg);
+            out += "; background: ";
+            append_hex(out, s.pair.bg);
+            out += "\"";
+        }
+        out += ">";
+        while (c < row.cols && html_look(row, c, glyph) == s) {
             html_escape_glyph(out, glyph);
             c++;
         }

@@ -4,7 +4,9 @@
 //   .html  a standalone page, the rows in blocks (the screen, or each page of a session)
 // A writer streams: each row goes to the sink as it is given, so that memory stays a row's
 // whatever the length of the whole. The writers draw each cell they are given, so a caller
-// that wants a row shorter (its invisible tail left out) passes it shorter.
+// that wants a row shorter (its invisible tail left out) passes it shorter. A row's own
+// colours (Row::colours) are drawn in the place of its attributes' palette colours: as
+// 24-bit SGR colours (38;2 and 48;2) in .ans, as a span's own style in .html.
 #pragma once
 #include <cstddef>
 #include <string>
