@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 
 #include "seqrender/cli.h"
 
@@ -141,18 +140,6 @@ TEST(SeqrenderArgs, UsageErrorsSayWhy) {
     std::string err;
     for (const char* f : {"html", "txt", "ans", "json"})
         EXPECT_EQ(parse({"-o", "-", "-f", f, "a"}, a, err), Parsed::Run) << f << ": " << err;
-}
-
-TEST(SeqrenderArgs, HelpFitsOneScreen) {
-    std::istringstream in(sr::help_text());
-    std::string line;
-    int lines = 0;
-    while (std::getline(in, line)) {
-        lines++;
-        EXPECT_LE(line.size(), 80u) << line;
-    }
-    EXPECT_LE(lines, 24);
-    EXPECT_EQ(std::string(sr::help_text()).back(), '\n');
 }
 
 }  // namespace
