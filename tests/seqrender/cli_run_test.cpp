@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -407,6 +408,40 @@ TEST_F(SeqrenderRun, ProgressLineOnATerminalOnlyAndErasedAtTheEnd) {
     EXPECT_EQ(plain.err.find('\r'), std::string::npos) << plain.err;
     const Ran quiet = go({"-q", "-o", "out", "art"}, true);
     EXPECT_EQ(quiet.err, "seqrender: art/f2.ans: cannot draw it\n");
+}
+
+std::atomic<bool> g_stop{false};
+
+TEST_F(SeqrenderRun, AStopBeginsNoNewFile) {
+    for (int i = 0; i < 5; i++) file("art/f" + std::to_string(i) + ".ans", "x");
+    g_stop = false;
+    out::set_stop_check([] { return g_stop.load(); });
+    Fake stopper;
+    // The second file rendered brings the stop.
+    std::atomic<int> calls{0};
+    sr::Args args;
+    std::string err;
+    ASSERT_EQ(sr::parse_args({"-j1", "-o", p("out2"), p("art")}, args, err), sr::Parsed::Run);
+    FILE* e = std::tmpfile();
+    sr::Console c;
+    c.err_fd = fileno(e);
+    const int status = sr::run(
+        args,
+        [&](const sr::RenderJob& j) {
+            if (++calls == 2) g_stop = true;
+            return stopper(j);
+        },
+        c);
+    out::set_stop_check(nullptr);
+    std::rewind(e);
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, e);
+    std::fclose(e);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(std::string(buf, n),
+              "seqrender: stopped: 3 files not rendered\n"
+              "seqrender: 3 of 5 files not rendered\n");
 }
 
 TEST(SeqrenderProgress, TheLine) {
