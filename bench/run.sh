@@ -5,7 +5,8 @@
 # `ansifilter -T`, a sed stripper of CSI sequences, an 80x25 libvterm screen
 # (bench/vterm_peer.cc) and `cat` into a file as the floor. BENCH_RUNS runs of seqfilter, sed
 # and cat, BENCH_PEER_RUNS of the two slow peers; medians and ratios. Then the peak memory of
-# seqfilter on 1 MB and on the full capture.
+# seqfilter on 1 MB and on the full capture. Last, seqrender against ansilove
+# (bench/seqrender.sh).
 #
 #   bench/run.sh BUILD [BASELINE_BUILD]
 #
@@ -188,3 +189,6 @@ if [ -x /usr/bin/time ]; then
   echo "seqfilter peak memory: $(rss small.ans) KiB on 1 MB, $(rss capture.ans) KiB on $mb MB"
 fi
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# seqrender beside ansilove: a folder of 10000 files, one file, the PNG's size.
+"$here/seqrender.sh" "$build" || echo "the seqrender bench did not finish"
