@@ -81,6 +81,7 @@ class GifOutput final : public DrawnOutput {
         frame_.mono = final_cells.mono;
         frame_.glyph_height = final_cells.glyph_height;
         rec_.set_options(picture_options(info));
+        rec_.set_own_colours(info.truecolour || !final_cells.colours.empty());
         rec_.open(0);
     }
 

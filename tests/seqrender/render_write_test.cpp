@@ -213,6 +213,27 @@ TEST(RenderWrite, GifFramesOnTheFinalSizeAndDelaysSumToTheLineTime) {
     }
 }
 
+// Cells with colours of their own: a palette of 256, an xterm colour shown as itself and
+// another as its nearest entry, the 16 colours as themselves.
+TEST(RenderWrite, GifOfOwnColoursHasAPaletteOf256) {
+    out::Cells c = grid({"   "}, 3);
+    c.colours = {{{}, {95, 135, 175}}, {{}, {0xAA, 0x55, 0x00}}, {{}, {100, 130, 180}}};
+    sr::ArtInfo info = info_of(c);
+    info.truecolour = true;
+    info.content = 10;
+    out::StringSink sink;
+    auto gif = sr::gif_output(sink, info, c, 28800);
+    gif->progress(10, c);
+    std::string err;
+    ASSERT_TRUE(gif->finish(c, err)) << err;
+    const srtest::Gif g = srtest::decode_gif(sink.bytes);
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.palette.size(), 256u);
+    const std::uint32_t want[3] = {0x5F87AF, 0xAA5500, 0x5F87AF};
+    for (int cell = 0; cell < 3; cell++)
+        EXPECT_EQ(g.palette[g.last[size_t(cell) * 8 + 2]], want[cell]) << cell;
+}
+
 TEST(RenderWrite, FrameBytesAreASixtiethOfASecondOfLineTime) {
     EXPECT_EQ(sr::frame_bytes(28800), 48u);
     EXPECT_EQ(sr::frame_bytes(300), 1u);
