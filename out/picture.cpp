@@ -75,8 +75,10 @@ bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int
 namespace {
 
 // The geometry of a picture of the cells: false with the reason in err when it cannot be
-// drawn.
-bool check_geometry(const Cells& cells, const PictureOptions& options, std::string& err) {
+// drawn. A picture written a row of cells at a time holds no more than that in memory, and
+// may be as high as a PNG.
+bool check_geometry(const Cells& cells, const PictureOptions& options, std::string& err,
+                    bool streamed = false) {
     if (cells.rows <= 0 || cells.cols <= 0 || cells.cols > MAX_PICTURE_COLS) {
         err = "picture of " + std::to_string(cells.rows) + " rows of " +
               std::to_string(cells.cols) + " columns: needs 1 to " +
@@ -92,7 +94,12 @@ bool check_geometry(const Cells& cells, const PictureOptions& options, std::stri
     const int dots = options.dots == 8 ? 8 : 9;
     const long width = long(cells.cols) * dots;
     const long height = long(cells.rows) * h;
-    if (height > MAX_PICTURE_HEIGHT || width * height > MAX_PICTURE_PIXELS) {
+    if (streamed && height > MAX_PNG_SIDE) {
+        err = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is higher than a PNG of " + std::to_string(MAX_PNG_SIDE) + " pixels";
+        return false;
+    }
+    if (!streamed && (height > MAX_PICTURE_HEIGHT || width * height > MAX_PICTURE_PIXELS)) {
         err = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
               " pixels is over the limit of " + std::to_string(MAX_PICTURE_HEIGHT) +
               " pixels high and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels";
@@ -208,7 +215,7 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
         Image image;
         return render_cells(cells, options, image, err) && write_png(sink, image, err);
     }
-    if (!check_geometry(cells, options, err)) return false;
+    if (!check_geometry(cells, options, err, true)) return false;
     const int h = cells.glyph_height;
     const int dots = options.dots == 8 ? 8 : 9;
     const Font* font = pc_font(h, err);
