@@ -89,8 +89,10 @@ struct Target {
             done = ok;
             return ok;
         }
-        if (!ok) {
+        if (!ok || out::stop_requested()) {
+            // A stop drops the output whole: nothing is left half-written.
             file.abandon();
+            if (ok) err = "stopped";
             return false;
         }
         done = file.commit(err);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "out/outfile.h"
 #include "out/sink.h"
 #include "render_fixture.h"
 #include "seqrender/reader.h"
@@ -160,6 +161,20 @@ TEST_F(RenderJob, AFailedOutputLeavesTheOldFileAndTheOthersAreWritten) {
     EXPECT_NE(line.find("\"format\":\"txt\""), std::string::npos) << line;
     testutil::RunResult ls = testutil::run("/bin/ls", {"-A", dir.path()});
     EXPECT_EQ(ls.out, "wide.ans.json\nwide.ans.png\nwide.ans.txt\n");
+}
+
+// A stop (Ctrl-C) drops the outputs not yet complete whole: the old file stays.
+TEST_F(RenderJob, AStopLeavesTheOldFile) {
+    testutil::TempDir dir;
+    const sr::RenderJob j = job("s.ans", "abc", {sr::Format::Txt}, dir.path());
+    testutil::write_file(j.outputs[0].path, "OLD");
+    out::set_stop_check([] { return true; });
+    const sr::RenderResult r = sr::render(j);
+    out::set_stop_check(nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(testutil::read_file(j.outputs[0].path), "OLD");
+    testutil::RunResult ls = testutil::run("/bin/ls", {"-A", dir.path()});
+    EXPECT_EQ(ls.out, "s.ans.txt\n");
 }
 
 TEST_F(RenderJob, ArtThatCannotBeReadWritesNothing) {
