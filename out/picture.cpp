@@ -200,6 +200,8 @@ bool write_png(const std::string& path, const Image& image, std::string& err) {
 
 namespace {
 
+constexpr int ART_LEVEL = 7;
+
 // The glyph's dots of one scan line in a cell of 8 or 9 dots, the leftmost in bit 8: the 9th
 // the 8th repeated for the line-drawing characters, else blank.
 unsigned cell_bits(const Font& font, u8 ch, int y) {
@@ -251,6 +253,9 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     }
 
     PngWriter png(sink);
+    // Art is kept and shared: on the pictures of the art of the scene, level 7 without row
+    // filters was smaller than the scene's own renderer, in a third more time than level 5.
+    png.set_level(ART_LEVEL);
     const int width = cells.cols * dots;
     if (!png.start_palette(width, cells.rows * h, palette, colours, err)) return false;
     // One row of cells at a time, as scan lines of palette indices.
