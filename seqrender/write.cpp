@@ -56,7 +56,7 @@ bool write_text_form(out::ByteSink& sink, out::TextForm form, const ArtInfo& inf
     std::vector<out::Row> rows;
     rows.reserve(size_t(std::max(cells.rows, 0)));
     for (int r = 0; r < cells.rows; r++) rows.push_back(out::row_of(cells, r, info.ice));
-    const std::string page_title = html_text(title);
+    const std::string page_title = html_text(utf8_name(title));
     out::FormWriter w(form, sink, {page_title.c_str(), "art", ART_LAYOUT});
     w.begin(rows.data(), rows.size());
     w.block_begin();

@@ -50,6 +50,10 @@ std::unique_ptr<DrawnOutput> gif_output(out::ByteSink& sink, const ArtInfo& info
 std::unique_ptr<DrawnOutput> transcript_output(out::ByteSink& sink, out::TranscriptFormat format,
                                                const ArtInfo& info);
 
+// A name as UTF-8: its UTF-8 kept, a byte that is not UTF-8 read as CP437 (a pack's member
+// named on DOS).
+std::string utf8_name(const std::string& name);
+
 // An output of the json line: what was written, and its size.
 struct Written {
     const char* format = "";  // its name, as -f takes it

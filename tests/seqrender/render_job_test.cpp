@@ -228,8 +228,6 @@ TEST_F(RenderJob, JobsFromSeveralThreadsWriteWhatOneAtATimeWrites) {
     using F = sr::Format;
     const std::vector<F> formats = {F::Png, F::Gif, F::Html, F::Ans, F::Json};
     const std::string text = "ab\ncd\n\xDB\xB1\xB0\nend\nmore rows\nand more";
-    testutil::TempDir ref;
-    ASSERT_TRUE(sr::render(job("a.ans", text, formats, ref.path())).ok);
     constexpr int THREADS = 6, EACH = 4;
     testutil::TempDir dir;
     std::vector<std::string> errors(THREADS);
@@ -252,6 +250,9 @@ TEST_F(RenderJob, JobsFromSeveralThreadsWriteWhatOneAtATimeWrites) {
             }
         });
     for (std::thread& th : threads) th.join();
+    // One at a time, after: the threads were the first to load the font, all at once.
+    testutil::TempDir ref;
+    ASSERT_TRUE(sr::render(job("a.ans", text, formats, ref.path())).ok);
     for (int t = 0; t < THREADS; t++) {
         EXPECT_EQ(errors[size_t(t)], "");
         for (int k = 0; k < EACH; k++)

@@ -113,8 +113,9 @@ TEST(RenderWrite, AnsIsUtf8WithSgrAndTwentyFourBitColours) {
 TEST(RenderWrite, HtmlShowsOwnColoursAndEscapesTheTitle) {
     out::Cells c = grid({"<&"}, 2, 0x4E);
     c.colours = {{{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}}, {{0xAA, 0xAA, 0xAA}, {}}};
-    const std::string page = text_of(c, info_of(c), out::TextForm::Html, "a<b>&c.ans");
-    EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;c.ans</title>"), std::string::npos) << page;
+    const std::string page = text_of(c, info_of(c), out::TextForm::Html, "a<b>&c\x81.ans");
+    // The page is UTF-8: a stray byte of the name is its CP437 character.
+    EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;c\u00fc.ans</title>"), std::string::npos) << page;
     EXPECT_NE(page.find("<span style=\"color: #123456; background: #abcdef\">&lt;</span>"
                         "<span style=\"color: #aaaaaa; background: #000000\">&amp;</span>"),
               std::string::npos)
