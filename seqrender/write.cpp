@@ -22,6 +22,8 @@ std::uint64_t line_time_us(std::uint64_t bytes, std::uint32_t baud) {
 }
 
 std::uint64_t frame_bytes(std::uint32_t baud) {
+    // No line speed: everything at once, the final grid alone.
+    if (baud == 0) return UINT64_MAX;
     return std::max<std::uint64_t>(1, std::uint64_t(baud) / 10 / 60);
 }
 

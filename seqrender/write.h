@@ -23,7 +23,8 @@ out::PictureOptions picture_options(const ArtInfo& info);
 
 // The line time of the first `bytes` bytes at `baud` (10 bits a byte), in microseconds.
 std::uint64_t line_time_us(std::uint64_t bytes, std::uint32_t baud);
-// Bytes between two frames of the animation: about a 60th of a second of line time.
+// Bytes between two frames of the animation: about a 60th of a second of line time (a
+// baud of 0: no frame but the final one).
 std::uint64_t frame_bytes(std::uint32_t baud);
 
 // The final grid as a PNG: 4 bits a pixel when 16 colours are enough, 24-bit RGB when the

@@ -163,6 +163,15 @@ TEST_F(RenderJob, AFailedOutputLeavesTheOldFileAndTheOthersAreWritten) {
     EXPECT_EQ(ls.out, "wide.ans.json\nwide.ans.png\nwide.ans.txt\n");
 }
 
+// An output that the system refuses is named with the system's reason.
+TEST_F(RenderJob, AFullDiskIsTold) {
+    sr::RenderJob j = job("f.ans", std::string(100000, 'x'), {}, "");
+    j.outputs = {{sr::Format::Txt, "/dev/full", nullptr}};
+    const sr::RenderResult r = sr::render(j);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "/dev/full: No space left on device");
+}
+
 // A stop (Ctrl-C) drops the outputs not yet complete whole: the old file stays.
 TEST_F(RenderJob, AStopLeavesTheOldFile) {
     testutil::TempDir dir;

@@ -238,6 +238,8 @@ TEST(RenderWrite, GifOfOwnColoursHasAPaletteOf256) {
 TEST(RenderWrite, FrameBytesAreASixtiethOfASecondOfLineTime) {
     EXPECT_EQ(sr::frame_bytes(28800), 48u);
     EXPECT_EQ(sr::frame_bytes(300), 1u);
+    EXPECT_EQ(sr::frame_bytes(0), UINT64_MAX);
+    EXPECT_EQ(sr::line_time_us(1000, 0), 0u);
     EXPECT_EQ(sr::line_time_us(2880, 28800), 1'000'000u);
     EXPECT_EQ(sr::line_time_us(1, 9600), 1041u);
 }
