@@ -101,9 +101,10 @@ void Grid::erase(int r, int c0, int n) {
     c0 = std::max(c0, 0);
     n = std::min(n, c_.cols - c0);
     if (n <= 0 || r < 0) return;
-    // Blank rows below a canvas's foot are already there as far as the eye goes.
+    // Blank rows below a canvas's foot are already there as far as the eye goes; a screen
+    // has no rows below its foot.
     const bool plain = (attr & 0x70) == 0 && !own_bg && (!ice_ || !(attr & 0x80));
-    if (r >= c_.rows && (plain || !row_ready(r))) return;
+    if (r >= c_.rows && (plain || screen_ || !row_ready(r))) return;
     const size_t i = size_t(r) * size_t(c_.cols) + size_t(c0);
     out::u8* p = c_.bytes.data() + i * 2;
     for (int k = 0; k < n; k++, p += 2) {

@@ -79,6 +79,15 @@ TEST(ReadLayout, TheScreenScrollsAndTellsTheRowsThatLeave) {
         "B",
         "a.log");
     EXPECT_EQ(foot.text(24), "B");
+    // An AVATAR area cleared past the foot clears only what is on the screen.
+    sr::ReadOptions o;
+    o.layout = sr::Layout::Screen;
+    const auto area =
+        read(std::string("\x16\x08\x19\x01x\x16\x08\x19\x01\x16\x0c\x1f\x05\x4f", 14), "a.avt", o);
+    ASSERT_TRUE(area.ok);
+    EXPECT_EQ(area.cells.rows, 25);
+    EXPECT_EQ(area.text(24), "");
+    EXPECT_EQ(area.attr(24, 79), 0x1F);
 }
 
 TEST(ReadLayout, AClearHandsTheScreenOverAsAPage) {
