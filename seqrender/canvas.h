@@ -7,7 +7,7 @@
 #include <string>
 
 #include "out/cells.h"
-#include "seqrender/art.h"
+#include "seqrender/draw.h"
 
 namespace sr {
 

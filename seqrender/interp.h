@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "seqrender/art.h"
 #include "seqrender/canvas.h"
+#include "seqrender/draw.h"
 
 namespace sr {
 
