@@ -61,8 +61,14 @@ class Grid {
             line_feed();
         }
     }
-    // The cursor one row down; a screen scrolls when it is on its last row.
+    // The cursor one row down; a screen scrolls when it is on the foot of its scrolling
+    // region. A reverse line feed is the same upwards (a canvas stops at its top).
     void line_feed();
+    void reverse_line_feed();
+    // A screen's scrolling region: rows top to bottom (counted from 0); the whole screen when
+    // they make no region.
+    void set_region(int top, int bottom);
+    int region_bottom() const { return screen_ ? bottom_ : c_.rows - 1; }
     // Blanks in the pen's attribute (and colours): n cells from (r, c0) on that row.
     void erase(int r, int c0, int n);
     // The whole grid blank, the cursor at the top-left corner; a screen hands its rows over
@@ -98,6 +104,7 @@ class Grid {
     bool ice_ = false;
     int lowest_ = -1;
     int screen_rows_ = 25;
+    int top_ = 0, bottom_ = 0;  // a screen's scrolling region
     bool watch_ = false, wants_screen_ = false, stop_ = false;
     DrawListener* listener_ = nullptr;
     std::string err_;

@@ -119,10 +119,18 @@ size_t Interp::escape(const u8* p, size_t i, size_t n) {
     size_t j = i + 1;
     if (j >= n) return n;
     if (p[j] != '[') {
-        // An escape of its own: ESC 7 and ESC 8 save and restore the cursor; the others do
-        // nothing here. A control byte after ESC is read on its own.
+        // An escape of its own: ESC D, E and M move a line down or up (scrolling at the
+        // region's edge), ESC 7 and ESC 8 save and restore the cursor; the others do nothing
+        // here. A control byte after ESC is read on its own.
         const u8 c = p[j];
-        if (c == '7') {
+        if (c == 'D') {
+            grid_.line_feed();
+        } else if (c == 'E') {
+            grid_.line_feed();
+            grid_.col = 0;
+        } else if (c == 'M') {
+            grid_.reverse_line_feed();
+        } else if (c == '7') {
             saved_row_ = grid_.row;
             saved_col_ = grid_.col;
         } else if (c == '8') {
@@ -226,16 +234,24 @@ void Interp::csi(u8 final, const int* v, int np) {
             g.delete_cells(cnt);
             break;
         case 'L':
-            g.scroll_down(g.row, g.cells().rows - 1, cnt);
+            if (g.row <= g.region_bottom()) g.scroll_down(g.row, g.region_bottom(), cnt);
             break;
         case 'M':
-            g.scroll_up(g.row, g.cells().rows - 1, cnt, false);
+            if (g.row <= g.region_bottom()) g.scroll_up(g.row, g.region_bottom(), cnt, false);
             break;
         case 'S':
-            if (g.screen()) g.scroll_up(0, g.cells().rows - 1, cnt, true);
+            if (g.screen()) g.scroll_up(0, g.region_bottom(), cnt, true);
             break;
         case 'T':
-            if (g.screen()) g.scroll_down(0, g.cells().rows - 1, cnt);
+            if (g.screen()) g.scroll_down(0, g.region_bottom(), cnt);
+            break;
+        case 'r':
+            // The scrolling region of a screen; the cursor goes home.
+            if (g.screen()) {
+                g.set_region(p0 > 0 ? p0 - 1 : 0,
+                             np > 1 && v[1] > 0 ? v[1] - 1 : g.cells().rows - 1);
+                g.row = g.col = 0;
+            }
             break;
         case 's':
             saved_row_ = g.row;
