@@ -1,6 +1,7 @@
 #include "seqrender/interp.h"
 
 #include <algorithm>
+#include <string>
 
 namespace sr {
 
@@ -12,6 +13,9 @@ constexpr int MAX_PARAMS = 16;
 constexpr int MAX_PARAM = 999999;  // a longer number saturates, past every limit
 constexpr std::uint8_t AVATAR_CLS_ATTR = 3;
 constexpr size_t MAX_PATTERN = 100;
+// AVATAR's repeats multiply the bytes of a file (a pattern of repeats drawn 255 times):
+// past this many bytes drawn again, the file is refused rather than drawn for ever.
+constexpr std::uint64_t MAX_REPEATED = 100'000'000;
 
 // ANSI colour number (red bit 0) to the PC's (blue bit 0).
 constexpr std::uint8_t PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -404,6 +408,14 @@ size_t Interp::pcboard(const u8* p, size_t i, size_t n) {
     return i + 1;
 }
 
+bool Interp::repeat_allowed(std::uint64_t n) {
+    repeated_ += n;
+    if (repeated_ <= MAX_REPEATED) return true;
+    grid_.fail("the art repeats more than " + std::to_string(MAX_REPEATED) +
+               " bytes, the limit of its AVATAR repeats");
+    return false;
+}
+
 size_t Interp::avatar(const u8* p, size_t i, size_t n) {
     Grid& g = grid_;
     const u8 c = p[i];
@@ -417,6 +429,7 @@ size_t Interp::avatar(const u8* p, size_t i, size_t n) {
         if (i + 1 < n && (p[i + 1] == AVT_REPEAT || p[i + 1] == AVT_LEAD)) return i + 1;
         if (i + 2 >= n) return n;
         const u8 ch = p[i + 1];
+        if (!repeat_allowed(p[i + 2])) return n;
         for (int k = 0; k < p[i + 2] && !g.stopped(); k++) text(ch);
         return i + 3;
     }
@@ -491,7 +504,7 @@ size_t Interp::avatar(const u8* p, size_t i, size_t n) {
             if (!playing_ && len > 0) {
                 playing_ = true;
                 const size_t end = start + std::min(len, MAX_PATTERN);
-                for (int t = 0; t < times && !g.stopped(); t++) {
+                for (int t = 0; t < times && !g.stopped() && repeat_allowed(end - start); t++) {
                     size_t k = start;
                     while (k < end && !g.stopped()) k = step(p, k, end);
                 }
