@@ -75,8 +75,10 @@ bool cursor_lines(u8 start, u8 end, bool mono, int glyph_height, int& first, int
 namespace {
 
 // The geometry of a picture of the cells: false with the reason in err when it cannot be
-// drawn.
-bool check_geometry(const Cells& cells, const PictureOptions& options, std::string& err) {
+// drawn. A picture written a row of cells at a time holds no more than that in memory, and
+// may be as high as a PNG.
+bool check_geometry(const Cells& cells, const PictureOptions& options, std::string& err,
+                    bool streamed = false) {
     if (cells.rows <= 0 || cells.cols <= 0 || cells.cols > MAX_PICTURE_COLS) {
         err = "picture of " + std::to_string(cells.rows) + " rows of " +
               std::to_string(cells.cols) + " columns: needs 1 to " +
@@ -92,7 +94,12 @@ bool check_geometry(const Cells& cells, const PictureOptions& options, std::stri
     const int dots = options.dots == 8 ? 8 : 9;
     const long width = long(cells.cols) * dots;
     const long height = long(cells.rows) * h;
-    if (height > MAX_PICTURE_HEIGHT || width * height > MAX_PICTURE_PIXELS) {
+    if (streamed && height > MAX_PNG_SIDE) {
+        err = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is higher than a PNG of " + std::to_string(MAX_PNG_SIDE) + " pixels";
+        return false;
+    }
+    if (!streamed && (height > MAX_PICTURE_HEIGHT || width * height > MAX_PICTURE_PIXELS)) {
         err = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
               " pixels is over the limit of " + std::to_string(MAX_PICTURE_HEIGHT) +
               " pixels high and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels";
@@ -193,6 +200,8 @@ bool write_png(const std::string& path, const Image& image, std::string& err) {
 
 namespace {
 
+constexpr int ART_LEVEL = 7;
+
 // The glyph's dots of one scan line in a cell of 8 or 9 dots, the leftmost in bit 8: the 9th
 // the 8th repeated for the line-drawing characters, else blank.
 unsigned cell_bits(const Font& font, u8 ch, int y) {
@@ -208,7 +217,7 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
         Image image;
         return render_cells(cells, options, image, err) && write_png(sink, image, err);
     }
-    if (!check_geometry(cells, options, err)) return false;
+    if (!check_geometry(cells, options, err, true)) return false;
     const int h = cells.glyph_height;
     const int dots = options.dots == 8 ? 8 : 9;
     const Font* font = pc_font(h, err);
@@ -244,6 +253,9 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     }
 
     PngWriter png(sink);
+    // Art is kept and shared: on the pictures of the art of the scene, level 7 without row
+    // filters was smaller than the scene's own renderer, in a third more time than level 5.
+    png.set_level(ART_LEVEL);
     const int width = cells.cols * dots;
     if (!png.start_palette(width, cells.rows * h, palette, colours, err)) return false;
     // One row of cells at a time, as scan lines of palette indices.

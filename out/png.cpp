@@ -30,6 +30,7 @@ struct PngWriter::State {
     bool palette = false;
     int width = 0, height = 0, rows = 0;
     int bits = 8, colours = 0;
+    int level = 0;                     // 0: the writer's own
     std::vector<std::uint8_t> packed;  // one row of packed indices
 
     ~State() {
@@ -113,6 +114,10 @@ PngWriter::PngWriter(ByteSink& out) : s_(std::make_unique<State>()) {
 
 PngWriter::~PngWriter() = default;
 
+void PngWriter::set_level(int level) {
+    s_->level = std::clamp(level, 1, 9);
+}
+
 bool PngWriter::start_palette(int width, int height, const std::uint8_t (*palette)[3], int colours,
                               std::string& err) {
     State& s = *s_;
@@ -151,7 +156,7 @@ bool PngWriter::start_rgb(int width, int height, std::string& err) {
                      s.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(s.png, s.palette ? PALETTE_LEVEL : RGB_LEVEL);
+        png_set_compression_level(s.png, s.level ? s.level : s.palette ? PALETTE_LEVEL : RGB_LEVEL);
         png_set_compression_buffer_size(s.png, ZBUF);
     });
     return ok || s.fail(s.why, err);

@@ -35,6 +35,9 @@ class PngWriter {
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
+    // The compression level (1 to 9) in the place of the writers' own, set before the
+    // start: higher is smaller and slower.
+    void set_level(int level);
     // A palette picture (as write_png) or an RGB one (as write_png_rgb).
     bool start_palette(int width, int height, const std::uint8_t (*palette)[3], int colours,
                        std::string& err);

@@ -39,6 +39,39 @@ struct IndexOf {
 };
 const IndexOf INDEX_OF;
 
+// The palette of cells with colours of their own: the 16 colours, the 6 x 6 x 6 cube of the
+// xterm palette and its 24 greys; each colour, by the top 5 bits of red, green and blue, to
+// its nearest entry.
+struct Palette256 {
+    u8 rgb[256][3];
+    u8 of[32768];
+    Palette256() {
+        static const int LEVEL[6] = {0, 95, 135, 175, 215, 255};
+        for (int i = 0; i < 16; i++) std::memcpy(rgb[i], palette_rgb(i), 3);
+        for (int i = 0; i < 216; i++)
+            for (int k = 0; k < 3; k++)
+                rgb[16 + i][k] = u8(LEVEL[k == 0 ? i / 36 : k == 1 ? i / 6 % 6 : i % 6]);
+        for (int i = 0; i < 24; i++)
+            rgb[232 + i][0] = rgb[232 + i][1] = rgb[232 + i][2] = u8(8 + 10 * i);
+        for (int key = 0; key < 32768; key++) {
+            const int c[3] = {(key >> 10) << 3 | 4, ((key >> 5) & 31) << 3 | 4,
+                              (key & 31) << 3 | 4};
+            int best = 0;
+            long best_d = -1;
+            for (int i = 0; i < 256; i++) {
+                long d = 0;
+                for (int k = 0; k < 3; k++) d += long(c[k] - rgb[i][k]) * (c[k] - rgb[i][k]);
+                if (best_d < 0 || d < best_d) best = i, best_d = d;
+            }
+            of[key] = u8(best);
+        }
+    }
+};
+const Palette256& palette_256() {
+    static const Palette256 p;
+    return p;
+}
+
 bool same_look(const Cells& a, const Cells& b) {
     return a.rows == b.rows && a.cols == b.cols && a.mono == b.mono &&
            a.glyph_height == b.glyph_height && a.cursor_visible == b.cursor_visible &&
@@ -136,12 +169,13 @@ bool Recording::begin(const Cells& cells) {
         return false;
     }
     EGifSetGifVersion(gif_->file, true);
-    GifColorType colours[16];
-    for (int i = 0; i < 16; i++) {
-        const u8* c = palette_rgb(i);
+    GifColorType colours[256];
+    const int count = own_colours_ ? 256 : 16;
+    for (int i = 0; i < count; i++) {
+        const u8* c = own_colours_ ? palette_256().rgb[i] : palette_rgb(i);
         colours[i] = {c[0], c[1], c[2]};
     }
-    ColorMapObject* map = GifMakeMapObject(16, colours);
+    ColorMapObject* map = GifMakeMapObject(count, colours);
     bool ok = map && EGifPutScreenDesc(gif_->file, width_, height_, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     // Played over and over: the application extension of the browsers' loop count, 0 for
@@ -191,17 +225,32 @@ std::uint64_t phase_step(const Cells& c, const PictureOptions& o) {
 
 }  // namespace
 
-void Recording::index_scratch(std::vector<u8>& index) const {
+void Recording::index_scratch(std::vector<u8>& index) {
     // A screen of another size than the first is drawn from the top left corner, cut to
     // the canvas or on black.
     index.assign(size_t(width_) * size_t(height_), 0);
-    const int w = std::min(width_, scratch_.width), h = std::min(height_, scratch_.height);
+    blit_scratch(index, 0, 0);
+    dirty_top_ = 0;
+    dirty_bottom_ = height_ - 1;
+}
+
+void Recording::blit_scratch(std::vector<u8>& index, int x0, int y0) {
+    const int w = std::min(width_ - x0, scratch_.width),
+              h = std::min(height_ - y0, scratch_.height);
+    if (w <= 0 || h <= 0) return;
+    const u8* near = own_colours_ ? palette_256().of : nullptr;
     for (int y = 0; y < h; y++) {
         const u8* p = &scratch_.rgb[size_t(y) * size_t(scratch_.width) * 3];
-        u8* q = &index[size_t(y) * size_t(width_)];
-        for (int x = 0; x < w; x++, p += 3)
-            q[x] = INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
+        u8* q = &index[size_t(y0 + y) * size_t(width_) + size_t(x0)];
+        if (near)
+            for (int x = 0; x < w; x++, p += 3)
+                q[x] = near[(p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3];
+        else
+            for (int x = 0; x < w; x++, p += 3)
+                q[x] = INDEX_OF.of[(p[0] >> 6) * 16 + (p[1] >> 6) * 4 + (p[2] >> 6)];
     }
+    dirty_top_ = std::min(dirty_top_, y0);
+    dirty_bottom_ = std::max(dirty_bottom_, y0 + h - 1);
 }
 
 void Recording::take(const Cells& cells, std::uint64_t t) {
@@ -210,28 +259,75 @@ void Recording::take(const Cells& cells, std::uint64_t t) {
     apply_phases(shown, options_, (t - t0_) * CARD_HZ / 1'000'000);
     if (pending_.set && same_look(shown, pending_.shown)) return;
     if (!gif_->file && !begin(shown)) return;
-    std::string err;
-    if (!render_cells(shown, options_, scratch_, err)) {
-        fail(err);
-        return;
-    }
-    std::vector<u8> index;
-    index_scratch(index);
     const long cs = cs_at(t);
-    if (pending_.set) {
-        // A frame shown too short to be seen is merged into the next.
-        if (cs - pending_.start_cs < MIN_DELAY_CS) {
-            pending_.shown = std::move(shown);
-            pending_.index = std::move(index);
-            return;
-        }
+    if (!pending_.set) {
+        // The first frame shows from the start.
+        pending_.start_cs = 0;
+    } else if (cs - pending_.start_cs >= MIN_DELAY_CS) {
         if (!emit(cs)) return;
+        pending_.start_cs = cs;
     }
-    // The first frame shows from the start.
-    pending_.start_cs = pending_.set ? cs : 0;
+    // Else the frame was shown too short to be seen: it is merged into this one.
+    if (!draw(shown)) return;
     pending_.set = true;
     pending_.shown = std::move(shown);
-    pending_.index = std::move(index);
+}
+
+bool Recording::draw(const Cells& shown) {
+    const Cells& was = pending_.shown;
+    std::string err;
+    if (!pending_.set || options_.cursor || shown.rows != was.rows || shown.cols != was.cols ||
+        shown.mono != was.mono || shown.glyph_height != was.glyph_height ||
+        shown.colours.size() != was.colours.size()) {
+        if (!render_cells(shown, options_, scratch_, err)) {
+            fail(err);
+            return false;
+        }
+        index_scratch(pending_.index);
+        return true;
+    }
+    // Only the cells that changed are drawn again: the rectangle that holds them.
+    const bool own = !shown.colours.empty();
+    const size_t cols = size_t(shown.cols);
+    int top = shown.rows, bottom = -1, left = shown.cols, right = -1;
+    for (int r = 0; r < shown.rows; r++) {
+        const u8* a = shown.row(r);
+        const u8* b = was.row(r);
+        const ColourPair* ca = own ? &shown.colours[size_t(r) * cols] : nullptr;
+        const ColourPair* cb = own ? &was.colours[size_t(r) * cols] : nullptr;
+        auto same = [&](size_t c) {
+            return a[2 * c] == b[2 * c] && a[2 * c + 1] == b[2 * c + 1] && (!own || ca[c] == cb[c]);
+        };
+        if (std::memcmp(a, b, cols * 2) == 0 && (!own || std::equal(ca, ca + cols, cb))) continue;
+        top = std::min(top, r);
+        bottom = r;
+        size_t l = 0, e = cols - 1;
+        while (same(l)) l++;
+        while (same(e)) e--;
+        left = std::min(left, int(l));
+        right = std::max(right, int(e));
+    }
+    if (bottom < 0) return true;
+    Cells part;
+    part.rows = bottom - top + 1;
+    part.cols = right - left + 1;
+    part.mono = shown.mono;
+    part.glyph_height = shown.glyph_height;
+    for (int r = top; r <= bottom; r++) {
+        const u8* p = shown.row(r) + 2 * left;
+        part.bytes.insert(part.bytes.end(), p, p + 2 * part.cols);
+        if (own) {
+            const ColourPair* q = &shown.colours[size_t(r) * cols + size_t(left)];
+            part.colours.insert(part.colours.end(), q, q + part.cols);
+        }
+    }
+    if (!render_cells(part, options_, scratch_, err)) {
+        fail(err);
+        return false;
+    }
+    const int dots = options_.dots == 8 ? 8 : 9;
+    blit_scratch(pending_.index, left * dots, top * shown.glyph_height);
+    return true;
 }
 
 void Recording::fill_phases(std::uint64_t until) {
@@ -260,8 +356,10 @@ void Recording::screen(const Cells& cells, std::uint64_t t) {
 bool Recording::emit(long end_cs) {
     const bool final = finished_;
     // The rectangle that differs from what the frames before show.
+    // Only the rows drawn since the last frame can differ.
     int left = width_, right = -1, top = height_, bottom = -1;
-    for (int y = 0; y < height_; y++) {
+    const int from = std::max(dirty_top_, 0), to = std::min(dirty_bottom_, height_ - 1);
+    for (int y = from; y <= to; y++) {
         const u8* a = &pending_.index[size_t(y) * size_t(width_)];
         const u8* b = &canvas_[size_t(y) * size_t(width_)];
         if (std::memcmp(a, b, size_t(width_)) == 0) continue;
@@ -290,6 +388,9 @@ bool Recording::emit(long end_cs) {
     for (int y = top; y <= bottom; y++)
         std::memcpy(&canvas_[size_t(y) * size_t(width_) + size_t(left)],
                     &pending_.index[size_t(y) * size_t(width_) + size_t(left)], size_t(w));
+    // The canvas shows the pending frame now: nothing is drawn since.
+    dirty_top_ = height_;
+    dirty_bottom_ = -1;
     long delay = end_cs - pending_.start_cs;
     if (delay < 0) delay = 0;
     if (!write_frame(left, top, w, h, &canvas_[size_t(top) * size_t(width_) + size_t(left)], width_,

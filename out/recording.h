@@ -4,7 +4,8 @@
 // would draw, at most 60 a second, and before the program waits); a screen that did not
 // change makes none. Each
 // frame holds only the rectangle that differs from the frame before, drawn as the .png
-// snapshot draws (the PC's font, 8 or 9 dots, the 16 VGA colours as the global palette).
+// snapshot draws (the PC's font, 8 or 9 dots, the 16 VGA colours as the global palette, or
+// 256 for cells with colours of their own).
 // Delays are in hundredths of a second, rounded on the running clock so that their sum is
 // the true time; a frame shown for less than 2/100 s is merged into the next, as browsers
 // stretch shorter delays. Blinking cells (and the cursor, when drawn) change phase as the
@@ -63,6 +64,10 @@ class Recording {
     // How the frames are drawn; set before the first frame.
     void set_options(const PictureOptions& options);
     bool has_options() const { return have_options_; }
+    // The cells carry colours of their own: the palette is the 16 colours, the xterm
+    // palette's 6 x 6 x 6 cube and its 24 greys, each colour drawn as its nearest entry.
+    // Set before the first frame.
+    void set_own_colours(bool own) { own_colours_ = own; }
     const std::string& path() const { return path_; }
     // "NAME: reason" after a failure.
     const std::string& error() const { return error_; }
@@ -85,8 +90,12 @@ class Recording {
 
     bool begin(const Cells& cells);
     void take(const Cells& cells, std::uint64_t t);
-    // The picture in scratch_ as palette indices on the canvas.
-    void index_scratch(std::vector<u8>& index) const;
+    // The picture in scratch_ as palette indices on the canvas; every row to be compared.
+    void index_scratch(std::vector<u8>& index);
+    // The picture in scratch_ as palette indices at x0, y0 of the canvas (cut to it).
+    void blit_scratch(std::vector<u8>& index, int x0, int y0);
+    // The pending frame's indices become those of shown: only its changed cells drawn.
+    bool draw(const Cells& shown);
     void fill_phases(std::uint64_t until);
     bool emit(long end_cs);
     bool write_frame(int left, int top, int width, int height, const u8* pixels, int stride,
@@ -99,6 +108,7 @@ class Recording {
     RecordLimits limits_;
     std::string error_;
     bool have_options_ = false;
+    bool own_colours_ = false;
     PictureOptions options_;
     std::unique_ptr<Gif> gif_;
     bool failed_ = false;
@@ -112,7 +122,9 @@ class Recording {
     int width_ = 0, height_ = 0;  // the canvas: the first frame's size
     std::vector<u8> canvas_;      // what the written frames show
     Pending pending_;             // the frame whose delay is not known yet
-    Cells last_;                  // the last screen taken, as it is in video memory
+    // The rows of pixels drawn since the last frame was written (none: top past bottom).
+    int dirty_top_ = 0, dirty_bottom_ = -1;
+    Cells last_;  // the last screen taken, as it is in video memory
     bool have_last_ = false;
     Image scratch_;
 };

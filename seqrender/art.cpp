@@ -115,7 +115,7 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
     const size_t tail = std::min(bytes.size(), out::SAUCE_MAX_PART);
     info.sauce = out::parse_sauce(bytes.subspan(bytes.size() - tail), bytes.size());
     const auto& sauce = info.sauce;
-    if (!sauce) {
+    if (!sauce && bytes.size() >= 7) {
         // A record cut short: its start within the file's last 127 bytes. Its fields are lost
         // and its bytes are not art.
         const size_t n = std::min(bytes.size(), out::SAUCE_RECORD_SIZE - 1);
@@ -135,7 +135,7 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
     const bool bin = info.kind == Kind::Bin;
     // Text art ends at the first end-of-file byte, as it did on DOS (AVATAR's at the first
     // that is not an operand: the interpreter stops there).
-    if (!bin && info.kind != Kind::Avatar) {
+    if (!bin && info.kind != Kind::Avatar && !content.empty()) {
         const void* eof = std::memchr(content.data(), END_OF_FILE, content.size());
         if (eof)
             content = content.first(size_t(static_cast<const std::uint8_t*>(eof) - content.data()));
@@ -185,9 +185,10 @@ bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
         info.font_height = h ? h : 16;
         info.font = h ? sauce_font : font_name(16);
     }
-    info.lf_is_crlf = options.lf_is_crlf
-                          ? *options.lf_is_crlf
-                          : !bin && !std::memchr(content.data(), '\r', content.size());
+    info.lf_is_crlf =
+        options.lf_is_crlf
+            ? *options.lf_is_crlf
+            : !bin && (content.empty() || !std::memchr(content.data(), '\r', content.size()));
 
     const int screen_rows = info.font_height == 8 ? 50 : 25;
     std::optional<Layout> layout = options.layout;

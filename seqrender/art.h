@@ -11,11 +11,9 @@
 
 #include "out/cells.h"
 #include "out/sauce.h"
+#include "seqrender/draw.h"
 
 namespace sr {
-
-enum class Kind { Ansi, Avatar, Pcboard, Bin };
-enum class Layout { Canvas, Screen };
 
 // What the user chose; each choice left unset is made by the file (SAUCE, extension,
 // content).
@@ -46,25 +44,28 @@ struct ArtInfo {
     std::optional<out::SauceRecord> sauce;
 };
 
-// What the drawing does over time: the animation, and the rows a screen's transcript holds.
-class DrawListener {
-  public:
-    // The first `consumed` bytes of the content are drawn and the grid looks like `cells`:
-    // called about every `every` bytes asked for, and once at the end.
-    virtual void progress(std::uint64_t consumed, const out::Cells& cells) = 0;
-    // The screen layout only: a row scrolled off the screen's top (cols cells, character then
-    // attribute), and the whole screen was cleared after its rows were handed over.
-    virtual void row_left(const out::u8* cells, int cols) = 0;
-    virtual void page_ended() = 0;
-
-  protected:
-    ~DrawListener() = default;
-};
-
 // Reads a file's bytes; name's extension helps choose its kind. The final grid in result (a
 // canvas: the whole art; a screen: the last screen), every choice in info. With a listener,
 // the drawing is told as it goes, every `every` bytes. False with the reason in err for a
-// file that cannot be read as art (the limits of a canvas passed, say).
+// file that cannot be read as art.
+//
+// The choices, each made by the options first:
+// - kind: a SAUCE PCBoard, AVATAR or BinaryText file is one; then the extension (.avt,
+//   .pcb, .bin); else ANSI (ASCII text among it). Text art ends at its first 1Ah.
+// - width: SAUCE TInfo1 of a character file (twice the file type of a BinaryText one); 0
+//   is none: 80 columns, 160 for BIN. A width past MAX_COLS (1000) is refused, as is a
+//   SAUCE record cut short (its name within the file's last 127 bytes).
+// - iCE and letter spacing from the record's flags (8 dots when it has no preference); the
+//   font from its name: IBM VGA 8x16, IBM EGA 8x14, IBM VGA50 and IBM EGA43 8x8, code-page
+//   forms ("IBM VGA 437") alike; any other name, or none, 8x16 as "IBM VGA".
+// - LF returns to the first column too when the content has no CR.
+// - layout: see seqrender/art.cpp. A screen is 25 rows (50 with an 8-line font) of the width;
+//   its clear hands the rows down to its last non-blank one to row_left, then page_ended.
+// - limits of a canvas (seqrender/canvas.h): 1000 columns, 100,000 rows, 10 million cells;
+//   art that draws past them is refused.
+// An AVATAR file starts in cyan on black (attribute 3), as after its clear code.
+// When the layout is left to the drawing and a listener is given, the art is drawn once to
+// choose and once more for the listener, which hears only the drawing that stands.
 bool read_art(std::span<const std::uint8_t> bytes, const std::string& name,
               const ReadOptions& options, ArtInfo& info, out::Cells& result, DrawListener* listener,
               std::uint64_t every, std::string& err);

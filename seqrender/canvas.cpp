@@ -29,6 +29,7 @@ Grid::Grid(int cols, bool screen, int screen_rows, bool ice, DrawListener* liste
     c_.glyph_height = 16;
     if (screen_) {
         c_.rows = screen_rows;
+        bottom_ = screen_rows - 1;
         c_.bytes.resize(size_t(cols) * size_t(screen_rows) * 2);
         blank_rows(0, screen_rows);
     }
@@ -86,24 +87,40 @@ void Grid::paint(size_t i) {
 
 void Grid::line_feed() {
     if (screen_) {
-        if (row + 1 >= c_.rows) {
-            scroll_up(0, c_.rows - 1, 1, true);
-            row = c_.rows - 1;
-        } else {
+        if (row == bottom_)
+            scroll_up(top_, bottom_, 1, top_ == 0);
+        else if (row + 1 < c_.rows)
             row++;
-        }
     } else if (row < MAX_ROWS) {
         row++;
     }
+}
+
+void Grid::reverse_line_feed() {
+    if (screen_ && row == top_)
+        scroll_down(top_, bottom_, 1);
+    else if (row > 0)
+        row--;
+}
+
+void Grid::set_region(int top, int bottom) {
+    if (!screen_) return;
+    if (top < 0 || bottom >= c_.rows || top >= bottom) {
+        top = 0;
+        bottom = c_.rows - 1;
+    }
+    top_ = top;
+    bottom_ = bottom;
 }
 
 void Grid::erase(int r, int c0, int n) {
     c0 = std::max(c0, 0);
     n = std::min(n, c_.cols - c0);
     if (n <= 0 || r < 0) return;
-    // Blank rows below a canvas's foot are already there as far as the eye goes.
+    // Blank rows below a canvas's foot are already there as far as the eye goes; a screen
+    // has no rows below its foot.
     const bool plain = (attr & 0x70) == 0 && !own_bg && (!ice_ || !(attr & 0x80));
-    if (r >= c_.rows && (plain || !row_ready(r))) return;
+    if (r >= c_.rows && (plain || screen_ || !row_ready(r))) return;
     const size_t i = size_t(r) * size_t(c_.cols) + size_t(c0);
     out::u8* p = c_.bytes.data() + i * 2;
     for (int k = 0; k < n; k++, p += 2) {

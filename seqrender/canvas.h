@@ -7,7 +7,7 @@
 #include <string>
 
 #include "out/cells.h"
-#include "seqrender/art.h"
+#include "seqrender/draw.h"
 
 namespace sr {
 
@@ -35,10 +35,12 @@ class Grid {
     // The rows the cursor may stand on: a screen's rows, or the canvas's limit.
     int row_limit() const { return screen_ ? c_.rows : MAX_ROWS; }
     bool failed() const { return !err_.empty(); }
+    // Drawing refused: the reason kept, the drawing stopped.
+    void fail(std::string why) {
+        if (err_.empty()) err_ = std::move(why);
+        stop_ = true;
+    }
     const std::string& error() const { return err_; }
-
-    // Something visible drawn: the first row and the lowest one (-1 before).
-    int lowest_drawn() const { return lowest_; }
 
     int row = 0, col = 0;  // the cursor
     out::u8 attr = 7;
@@ -61,14 +63,21 @@ class Grid {
             line_feed();
         }
     }
-    // The cursor one row down; a screen scrolls when it is on its last row.
+    // The cursor one row down; a screen scrolls when it is on the foot of its scrolling
+    // region. A reverse line feed is the same upwards (a canvas stops at its top).
     void line_feed();
+    void reverse_line_feed();
+    // A screen's scrolling region: rows top to bottom (counted from 0); the whole screen when
+    // they make no region.
+    void set_region(int top, int bottom);
+    int region_bottom() const { return screen_ ? bottom_ : c_.rows - 1; }
     // Blanks in the pen's attribute (and colours): n cells from (r, c0) on that row.
     void erase(int r, int c0, int n);
     // The whole grid blank, the cursor at the top-left corner; a screen hands its rows over
     // and ends a page first.
     void clear();
-    // Rows n times scrolled up from top to bottom (inclusive) of a screen; blank rows below.
+    // Rows top to bottom (inclusive) scrolled up or down n times, blank rows coming in; rows
+    // leaving a screen's top are handed over when asked.
     void scroll_up(int top, int bottom, int n, bool hand_over);
     void scroll_down(int top, int bottom, int n);
     // Cells n shifted right (inserted blanks) or left (deleted) from the cursor on its row.
@@ -83,10 +92,6 @@ class Grid {
   private:
     bool row_ready(int r) { return r < c_.rows || grow(r); }
     void animation() { wants_screen_ = stop_ = true; }
-    void fail(std::string why) {
-        if (err_.empty()) err_ = std::move(why);
-        stop_ = true;
-    }
     bool grow(int r);
     void paint(size_t i);
     out::ColourPair pen_colours() const;
@@ -96,8 +101,9 @@ class Grid {
     out::Cells c_;
     bool screen_ = false;
     bool ice_ = false;
-    int lowest_ = -1;
+    int lowest_ = -1;  // the lowest row with something visible on it
     int screen_rows_ = 25;
+    int top_ = 0, bottom_ = 0;  // a screen's scrolling region
     bool watch_ = false, wants_screen_ = false, stop_ = false;
     DrawListener* listener_ = nullptr;
     std::string err_;

@@ -1,6 +1,7 @@
 #include "seqrender/interp.h"
 
 #include <algorithm>
+#include <string>
 
 namespace sr {
 
@@ -12,6 +13,9 @@ constexpr int MAX_PARAMS = 16;
 constexpr int MAX_PARAM = 999999;  // a longer number saturates, past every limit
 constexpr std::uint8_t AVATAR_CLS_ATTR = 3;
 constexpr size_t MAX_PATTERN = 100;
+// AVATAR's repeats multiply the bytes of a file (a pattern of repeats drawn 255 times):
+// past this many bytes drawn again, the file is refused rather than drawn for ever.
+constexpr std::uint64_t MAX_REPEATED = 100'000'000;
 
 // ANSI colour number (red bit 0) to the PC's (blue bit 0).
 constexpr std::uint8_t PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -119,10 +123,18 @@ size_t Interp::escape(const u8* p, size_t i, size_t n) {
     size_t j = i + 1;
     if (j >= n) return n;
     if (p[j] != '[') {
-        // An escape of its own: ESC 7 and ESC 8 save and restore the cursor; the others do
-        // nothing here. A control byte after ESC is read on its own.
+        // An escape of its own: ESC D, E and M move a line down or up (scrolling at the
+        // region's edge), ESC 7 and ESC 8 save and restore the cursor; the others do nothing
+        // here. A control byte after ESC is read on its own.
         const u8 c = p[j];
-        if (c == '7') {
+        if (c == 'D') {
+            grid_.line_feed();
+        } else if (c == 'E') {
+            grid_.line_feed();
+            grid_.col = 0;
+        } else if (c == 'M') {
+            grid_.reverse_line_feed();
+        } else if (c == '7') {
             saved_row_ = grid_.row;
             saved_col_ = grid_.col;
         } else if (c == '8') {
@@ -226,16 +238,24 @@ void Interp::csi(u8 final, const int* v, int np) {
             g.delete_cells(cnt);
             break;
         case 'L':
-            g.scroll_down(g.row, g.cells().rows - 1, cnt);
+            if (g.row <= g.region_bottom()) g.scroll_down(g.row, g.region_bottom(), cnt);
             break;
         case 'M':
-            g.scroll_up(g.row, g.cells().rows - 1, cnt, false);
+            if (g.row <= g.region_bottom()) g.scroll_up(g.row, g.region_bottom(), cnt, false);
             break;
         case 'S':
-            if (g.screen()) g.scroll_up(0, g.cells().rows - 1, cnt, true);
+            if (g.screen()) g.scroll_up(0, g.region_bottom(), cnt, true);
             break;
         case 'T':
-            if (g.screen()) g.scroll_down(0, g.cells().rows - 1, cnt);
+            if (g.screen()) g.scroll_down(0, g.region_bottom(), cnt);
+            break;
+        case 'r':
+            // The scrolling region of a screen; the cursor goes home.
+            if (g.screen()) {
+                g.set_region(p0 > 0 ? p0 - 1 : 0,
+                             np > 1 && v[1] > 0 ? v[1] - 1 : g.cells().rows - 1);
+                g.row = g.col = 0;
+            }
             break;
         case 's':
             saved_row_ = g.row;
@@ -388,6 +408,14 @@ size_t Interp::pcboard(const u8* p, size_t i, size_t n) {
     return i + 1;
 }
 
+bool Interp::repeat_allowed(std::uint64_t n) {
+    repeated_ += n;
+    if (repeated_ <= MAX_REPEATED) return true;
+    grid_.fail("the art repeats more than " + std::to_string(MAX_REPEATED) +
+               " bytes, the limit of its AVATAR repeats");
+    return false;
+}
+
 size_t Interp::avatar(const u8* p, size_t i, size_t n) {
     Grid& g = grid_;
     const u8 c = p[i];
@@ -401,6 +429,7 @@ size_t Interp::avatar(const u8* p, size_t i, size_t n) {
         if (i + 1 < n && (p[i + 1] == AVT_REPEAT || p[i + 1] == AVT_LEAD)) return i + 1;
         if (i + 2 >= n) return n;
         const u8 ch = p[i + 1];
+        if (!repeat_allowed(p[i + 2])) return n;
         for (int k = 0; k < p[i + 2] && !g.stopped(); k++) text(ch);
         return i + 3;
     }
@@ -475,7 +504,7 @@ size_t Interp::avatar(const u8* p, size_t i, size_t n) {
             if (!playing_ && len > 0) {
                 playing_ = true;
                 const size_t end = start + std::min(len, MAX_PATTERN);
-                for (int t = 0; t < times && !g.stopped(); t++) {
+                for (int t = 0; t < times && !g.stopped() && repeat_allowed(end - start); t++) {
                     size_t k = start;
                     while (k < end && !g.stopped()) k = step(p, k, end);
                 }

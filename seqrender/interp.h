@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "seqrender/art.h"
 #include "seqrender/canvas.h"
+#include "seqrender/draw.h"
 
 namespace sr {
 
@@ -40,7 +40,9 @@ class Interp {
     int saved_row_ = 0, saved_col_ = 0;
     u8 base_ = 7;  // the attribute before reverse video
     bool inverse_ = false;
-    bool playing_ = false;  // an AVATAR pattern is being drawn
+    bool playing_ = false;        // an AVATAR pattern is being drawn
+    std::uint64_t repeated_ = 0;  // bytes drawn again by AVATAR repeats and patterns
+    bool repeat_allowed(std::uint64_t n);
 };
 
 }  // namespace sr

@@ -65,20 +65,14 @@ size_t utf8_at(const unsigned char* p, size_t n, char32_t& c) {
     return len;
 }
 
-// A name as the system gave it: UTF-8, a byte that is not read as CP437 (a pack's member
-// named on DOS).
 void name_string(std::string& out, const std::string& s) {
     out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    for (size_t i = 0; i < s.size();) {
+    const std::string u = utf8_name(s);
+    const auto* p = reinterpret_cast<const unsigned char*>(u.data());
+    for (size_t i = 0; i < u.size();) {
         char32_t c;
-        size_t len = utf8_at(p + i, s.size() - i, c);
-        if (len == 0) {
-            c = cp437_text(p[i]);
-            len = 1;
-        }
+        i += utf8_at(p + i, u.size() - i, c);
         append_code_point(out, c);
-        i += len;
     }
     out += '"';
 }
@@ -141,6 +135,23 @@ void sauce_object(std::string& out, const out::SauceRecord& s) {
 }
 
 }  // namespace
+
+std::string utf8_name(const std::string& s) {
+    std::string u;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t len = utf8_at(p + i, s.size() - i, c);
+        if (len == 0) {
+            out::append_glyph(u, p[i]);
+            i++;
+        } else {
+            u.append(s, i, len);
+            i += len;
+        }
+    }
+    return u;
+}
 
 std::string json_line(const std::string& name, const ArtInfo& info,
                       const std::vector<Written>& outputs) {

@@ -60,10 +60,13 @@ class CountingSink final : public out::ByteSink {
     using ByteSink::put;
     bool put(const char* p, size_t n) override {
         count += n;
-        return to->put(p, n);
+        if (to->put(p, n)) return true;
+        refused = true;
+        return false;
     }
     out::ByteSink* to = nullptr;
     std::uint64_t count = 0;
+    bool refused = false;  // the output failed (or a stop came)
 };
 
 // One output on its way: its file (or the job's sink), the bytes counted.
@@ -89,8 +92,16 @@ struct Target {
             done = ok;
             return ok;
         }
-        if (!ok) {
+        if (out::stop_requested()) {
+            // A stop drops the output whole: nothing is left half-written.
             file.abandon();
+            err = "stopped";
+            return false;
+        }
+        if (!ok) {
+            // A file that failed tells why as it is dropped ("NAME: No space left on
+            // device"); one whose writer failed is dropped with the writer's reason.
+            if (!sink.refused || file.commit(err)) file.abandon();
             return false;
         }
         done = file.commit(err);

@@ -22,6 +22,8 @@ std::uint64_t line_time_us(std::uint64_t bytes, std::uint32_t baud) {
 }
 
 std::uint64_t frame_bytes(std::uint32_t baud) {
+    // No line speed: everything at once, the final grid alone.
+    if (baud == 0) return UINT64_MAX;
     return std::max<std::uint64_t>(1, std::uint64_t(baud) / 10 / 60);
 }
 
@@ -56,7 +58,7 @@ bool write_text_form(out::ByteSink& sink, out::TextForm form, const ArtInfo& inf
     std::vector<out::Row> rows;
     rows.reserve(size_t(std::max(cells.rows, 0)));
     for (int r = 0; r < cells.rows; r++) rows.push_back(out::row_of(cells, r, info.ice));
-    const std::string page_title = html_text(title);
+    const std::string page_title = html_text(utf8_name(title));
     out::FormWriter w(form, sink, {page_title.c_str(), "art", ART_LAYOUT});
     w.begin(rows.data(), rows.size());
     w.block_begin();
@@ -81,6 +83,7 @@ class GifOutput final : public DrawnOutput {
         frame_.mono = final_cells.mono;
         frame_.glyph_height = final_cells.glyph_height;
         rec_.set_options(picture_options(info));
+        rec_.set_own_colours(info.truecolour || !final_cells.colours.empty());
         rec_.open(0);
     }
 

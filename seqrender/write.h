@@ -23,7 +23,8 @@ out::PictureOptions picture_options(const ArtInfo& info);
 
 // The line time of the first `bytes` bytes at `baud` (10 bits a byte), in microseconds.
 std::uint64_t line_time_us(std::uint64_t bytes, std::uint32_t baud);
-// Bytes between two frames of the animation: about a 60th of a second of line time.
+// Bytes between two frames of the animation: about a 60th of a second of line time (a
+// baud of 0: no frame but the final one).
 std::uint64_t frame_bytes(std::uint32_t baud);
 
 // The final grid as a PNG: 4 bits a pixel when 16 colours are enough, 24-bit RGB when the
@@ -49,6 +50,10 @@ std::unique_ptr<DrawnOutput> gif_output(out::ByteSink& sink, const ArtInfo& info
 // A screen's transcript (txt, ans or html): every row as it leaves, then the last screen.
 std::unique_ptr<DrawnOutput> transcript_output(out::ByteSink& sink, out::TranscriptFormat format,
                                                const ArtInfo& info);
+
+// A name as UTF-8: its UTF-8 kept, a byte that is not UTF-8 read as CP437 (a pack's member
+// named on DOS).
+std::string utf8_name(const std::string& name);
 
 // An output of the json line: what was written, and its size.
 struct Written {

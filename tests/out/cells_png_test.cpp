@@ -3,6 +3,7 @@
 // its palette holds only the colours that show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "out/picture.h"
@@ -76,6 +77,30 @@ TEST(CellsPng, ThePaletteHoldsTheColoursThatShow) {
         EXPECT_EQ(int(u8(s.bytes[24])), k.bits) << int(k.ch) << " " << k.dots;
         EXPECT_EQ(int(u8(s.bytes[25])), 3);
     }
+}
+
+// Drawn a row of cells at a time, art taller than the largest picture in memory is drawn.
+TEST(CellsPng, ArtTallerThanAPictureInMemoryIsDrawn) {
+    out::Cells c;
+    c.rows = 3000;
+    c.cols = 2;
+    for (int i = 0; i < 6000; i++) c.bytes.insert(c.bytes.end(), {u8('0' + i % 10), u8(i % 7 + 1)});
+    out::Image image;
+    std::string err;
+    EXPECT_FALSE(out::render_cells(c, {8, false, false}, image, err));
+    out::StringSink s;
+    ASSERT_TRUE(out::write_cells_png(s, c, {8, false, false}, err)) << err;
+    int w = 0, h = 0;
+    const std::vector<u8> rgb = decode(s.bytes, w, h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 3000 * 16);
+    // The last row is drawn as a grid of that row alone draws it.
+    out::Cells last;
+    last.rows = 1;
+    last.cols = 2;
+    last.bytes.assign(c.bytes.end() - 4, c.bytes.end());
+    ASSERT_TRUE(out::render_cells(last, {8, false, false}, image, err)) << err;
+    EXPECT_TRUE(std::equal(image.rgb.begin(), image.rgb.end(), rgb.end() - long(image.rgb.size())));
 }
 
 }  // namespace

@@ -138,3 +138,23 @@ TEST(ReadBin, PairsAtTheWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadAvatar, RepeatsHaveALimit) {
+    // A pattern of 33 repeats of 255, drawn 255 times: 2 million bytes from 103.
+    std::string pattern;
+    for (int i = 0; i < 33; i++) pattern += b({0x19, 'x', 255});
+    std::string file;
+    for (int i = 0; i < 60; i++) file += b({0x16, 0x19, int(pattern.size())}) + pattern + b({255});
+    sr::ReadOptions o;
+    o.layout = sr::Layout::Screen;
+    const auto r = read(file, "a.avt", o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, "the art repeats more than 100000000 bytes, the limit of its AVATAR repeats");
+    // Below the limit, drawn.
+    const auto few = read(file.substr(0, (pattern.size() + 4) * 10), "a.avt", o);
+    EXPECT_TRUE(few.ok) << few.err;
+}
+
+}  // namespace

@@ -79,6 +79,15 @@ TEST(ReadLayout, TheScreenScrollsAndTellsTheRowsThatLeave) {
         "B",
         "a.log");
     EXPECT_EQ(foot.text(24), "B");
+    // An AVATAR area cleared past the foot clears only what is on the screen.
+    sr::ReadOptions o;
+    o.layout = sr::Layout::Screen;
+    const auto area =
+        read(std::string("\x16\x08\x19\x01x\x16\x08\x19\x01\x16\x0c\x1f\x05\x4f", 14), "a.avt", o);
+    ASSERT_TRUE(area.ok);
+    EXPECT_EQ(area.cells.rows, 25);
+    EXPECT_EQ(area.text(24), "");
+    EXPECT_EQ(area.attr(24, 79), 0x1F);
 }
 
 TEST(ReadLayout, AClearHandsTheScreenOverAsAPage) {
@@ -152,6 +161,33 @@ TEST(ReadLayout, TheCanvasHasLimits) {
     // Erasing rows below the art in black grows nothing.
     const auto erased = read("x\x1b[5000B\x1b[K\x1b[J");
     EXPECT_EQ(erased.cells.rows, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadLayout, AScreenScrollsItsRegion) {
+    Recorder rec;
+    const auto r =
+        read("\x1b[1;1Htop\x1b[2;4r\x1b[5;1Hfoot\x1b[2;1HA\r\nB\r\nC\r\nD", "a.cap", {}, &rec);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.text(0), "top");
+    EXPECT_EQ(r.text(1), "B");
+    EXPECT_EQ(r.text(2), "C");
+    EXPECT_EQ(r.text(3), "D");
+    EXPECT_EQ(r.text(4), "foot");
+    EXPECT_TRUE(rec.rows_left.empty());  // nothing left the screen's top
+    // A reverse line feed at the region's top scrolls it down; lines inserted stay in it.
+    const auto down =
+        read("\x1b[2;4r\x1b[2;1HA\r\nB\r\nC\x1b[2;1H\x1bM\x1b[5;1Hx\x1b[3;1H\x1b[L", "a.cap");
+    EXPECT_EQ(down.text(1), "");
+    EXPECT_EQ(down.text(2), "");
+    EXPECT_EQ(down.text(3), "A");
+    EXPECT_EQ(down.text(4), "x");
+    // A region that is none is the whole screen.
+    const auto whole = read("\x1b[9;3r" + lines(0, 26), "a.cap");
+    EXPECT_EQ(whole.text(0), "line 2");
 }
 
 }  // namespace

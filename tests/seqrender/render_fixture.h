@@ -36,6 +36,7 @@ struct Gif {
     int width = 0, height = 0;
     std::vector<int> delays;         // per frame, in 1/100 s
     std::vector<std::uint8_t> last;  // the canvas after the last frame: palette indices
+    std::vector<std::vector<std::uint8_t>> canvases;  // after each frame
     std::vector<std::uint32_t> palette;
     bool ok = false;
 };
@@ -75,6 +76,7 @@ inline Gif decode_gif(const std::string& bytes) {
                 for (int x = 0; x < d.Width; x++)
                     g.last[size_t(d.Top + y) * size_t(g.width) + size_t(d.Left + x)] =
                         im.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+            g.canvases.push_back(g.last);
         }
     }
     DGifCloseFile(f, &e);

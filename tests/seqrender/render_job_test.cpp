@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "out/outfile.h"
 #include "out/sink.h"
 #include "render_fixture.h"
 #include "seqrender/reader.h"
@@ -162,6 +163,29 @@ TEST_F(RenderJob, AFailedOutputLeavesTheOldFileAndTheOthersAreWritten) {
     EXPECT_EQ(ls.out, "wide.ans.json\nwide.ans.png\nwide.ans.txt\n");
 }
 
+// An output that the system refuses is named with the system's reason.
+TEST_F(RenderJob, AFullDiskIsTold) {
+    sr::RenderJob j = job("f.ans", std::string(100000, 'x'), {}, "");
+    j.outputs = {{sr::Format::Txt, "/dev/full", nullptr}};
+    const sr::RenderResult r = sr::render(j);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "/dev/full: No space left on device");
+}
+
+// A stop (Ctrl-C) drops the outputs not yet complete whole: the old file stays.
+TEST_F(RenderJob, AStopLeavesTheOldFile) {
+    testutil::TempDir dir;
+    const sr::RenderJob j = job("s.ans", "abc", {sr::Format::Txt}, dir.path());
+    testutil::write_file(j.outputs[0].path, "OLD");
+    out::set_stop_check([] { return true; });
+    const sr::RenderResult r = sr::render(j);
+    out::set_stop_check(nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(testutil::read_file(j.outputs[0].path), "OLD");
+    testutil::RunResult ls = testutil::run("/bin/ls", {"-A", dir.path()});
+    EXPECT_EQ(ls.out, "s.ans.txt\n");
+}
+
 TEST_F(RenderJob, ArtThatCannotBeReadWritesNothing) {
     testutil::TempDir dir;
     const sr::RenderJob j = job("bad.ans", "x", {sr::Format::Png, sr::Format::Json}, dir.path());
@@ -213,8 +237,6 @@ TEST_F(RenderJob, JobsFromSeveralThreadsWriteWhatOneAtATimeWrites) {
     using F = sr::Format;
     const std::vector<F> formats = {F::Png, F::Gif, F::Html, F::Ans, F::Json};
     const std::string text = "ab\ncd\n\xDB\xB1\xB0\nend\nmore rows\nand more";
-    testutil::TempDir ref;
-    ASSERT_TRUE(sr::render(job("a.ans", text, formats, ref.path())).ok);
     constexpr int THREADS = 6, EACH = 4;
     testutil::TempDir dir;
     std::vector<std::string> errors(THREADS);
@@ -237,6 +259,9 @@ TEST_F(RenderJob, JobsFromSeveralThreadsWriteWhatOneAtATimeWrites) {
             }
         });
     for (std::thread& th : threads) th.join();
+    // One at a time, after: the threads were the first to load the font, all at once.
+    testutil::TempDir ref;
+    ASSERT_TRUE(sr::render(job("a.ans", text, formats, ref.path())).ok);
     for (int t = 0; t < THREADS; t++) {
         EXPECT_EQ(errors[size_t(t)], "");
         for (int k = 0; k < EACH; k++)

@@ -113,8 +113,9 @@ TEST(RenderWrite, AnsIsUtf8WithSgrAndTwentyFourBitColours) {
 TEST(RenderWrite, HtmlShowsOwnColoursAndEscapesTheTitle) {
     out::Cells c = grid({"<&"}, 2, 0x4E);
     c.colours = {{{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}}, {{0xAA, 0xAA, 0xAA}, {}}};
-    const std::string page = text_of(c, info_of(c), out::TextForm::Html, "a<b>&c.ans");
-    EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;c.ans</title>"), std::string::npos) << page;
+    const std::string page = text_of(c, info_of(c), out::TextForm::Html, "a<b>&c\x81.ans");
+    // The page is UTF-8: a stray byte of the name is its CP437 character.
+    EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;c\u00fc.ans</title>"), std::string::npos) << page;
     EXPECT_NE(page.find("<span style=\"color: #123456; background: #abcdef\">&lt;</span>"
                         "<span style=\"color: #aaaaaa; background: #000000\">&amp;</span>"),
               std::string::npos)
@@ -213,9 +214,32 @@ TEST(RenderWrite, GifFramesOnTheFinalSizeAndDelaysSumToTheLineTime) {
     }
 }
 
+// Cells with colours of their own: a palette of 256, an xterm colour shown as itself and
+// another as its nearest entry, the 16 colours as themselves.
+TEST(RenderWrite, GifOfOwnColoursHasAPaletteOf256) {
+    out::Cells c = grid({"   "}, 3);
+    c.colours = {{{}, {95, 135, 175}}, {{}, {0xAA, 0x55, 0x00}}, {{}, {100, 130, 180}}};
+    sr::ArtInfo info = info_of(c);
+    info.truecolour = true;
+    info.content = 10;
+    out::StringSink sink;
+    auto gif = sr::gif_output(sink, info, c, 28800);
+    gif->progress(10, c);
+    std::string err;
+    ASSERT_TRUE(gif->finish(c, err)) << err;
+    const srtest::Gif g = srtest::decode_gif(sink.bytes);
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.palette.size(), 256u);
+    const std::uint32_t want[3] = {0x5F87AF, 0xAA5500, 0x5F87AF};
+    for (int cell = 0; cell < 3; cell++)
+        EXPECT_EQ(g.palette[g.last[size_t(cell) * 8 + 2]], want[cell]) << cell;
+}
+
 TEST(RenderWrite, FrameBytesAreASixtiethOfASecondOfLineTime) {
     EXPECT_EQ(sr::frame_bytes(28800), 48u);
     EXPECT_EQ(sr::frame_bytes(300), 1u);
+    EXPECT_EQ(sr::frame_bytes(0), UINT64_MAX);
+    EXPECT_EQ(sr::line_time_us(1000, 0), 0u);
     EXPECT_EQ(sr::line_time_us(2880, 28800), 1'000'000u);
     EXPECT_EQ(sr::line_time_us(1, 9600), 1041u);
 }
