@@ -32,6 +32,13 @@ const char* format_name(Format f) {
 
 namespace {
 
+// A page's title: the file's own name, without the folders or the pack it came from, so that
+// a file gives the same page wherever it was found.
+std::string page_title(const std::string& name) {
+    const size_t cut = name.find_last_of("/:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
 std::atomic<ArtReader> reader{&read_art};
 
 // Whether the format follows the drawing for art read in that layout: the animation, and a
@@ -165,9 +172,9 @@ RenderResult render(const RenderJob& job) {
             failed(t, why);
             continue;
         }
-        bool ok = f == Format::Png
-                      ? write_png_form(t.sink, info, cells, why)
-                      : write_text_form(t.sink, text_form(f), info, cells, job.name, why);
+        bool ok = f == Format::Png ? write_png_form(t.sink, info, cells, why)
+                                   : write_text_form(t.sink, text_form(f), info, cells,
+                                                     page_title(job.name), why);
         if (!t.close(ok, why)) failed(t, why);
     }
 
