@@ -1,4 +1,4 @@
-// What an install puts on the machine: the two programs, stripped, and their man pages,
+// What an install puts on the machine: the programs, stripped, and their man pages,
 // under the prefix inside DESTDIR, and nothing else (no test or benchmark program).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,9 +35,12 @@ TEST(Install, OnlyTheStrippedProgramsAndTheManPages) {
     for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
     std::sort(files.begin(), files.end());
-    const std::vector<std::string> want = {"usr/bin/seqfilter", "usr/bin/vrk",
-                                           "usr/share/man/man1/seqfilter.1",
-                                           "usr/share/man/man1/vrk.1"};
+    // The programs, and the man pages of the tree.
+    std::vector<std::string> want = {"usr/bin/seqfilter", "usr/bin/seqrender", "usr/bin/vrk"};
+    for (const auto& e : fs::directory_iterator(testutil::source_path("man")))
+        if (e.path().extension() == ".1")
+            want.push_back("usr/share/man/man1/" + e.path().filename().string());
+    std::sort(want.begin(), want.end());
     EXPECT_EQ(files, want);
 
     for (const char* program : {"seqfilter", "vrk"}) {
