@@ -323,6 +323,56 @@ TEST(VrkRun, SourceOver5000Bytes) {
     EXPECT_EQ(read_file(d.file("BIG.BIN")), table("BIG.VRK", {{0x3B00, "first"}, {0x3C00, "c"}}));
 }
 
+// A last line without a line end is not compiled; when it would have given a record or a
+// message, standard error says so (standard output and the table stay as they were).
+TEST(VrkRun, LastLineWithoutALineEndIsTold) {
+    const std::string told = "\r\nThe last line has no line end and was not compiled => ";
+    std::string exact = "F1 first\r\n";
+    while (exact.size() < 4990) exact += "; filler\r\n";
+    exact.resize(5000 - 6);
+    exact += "F2 end";  // 5000 bytes, the last line without its CR LF
+    // Cut by the limit: the rest ends the line (told by the limit's message), or does not.
+    const std::string cut = exact.substr(0, 4994) + "F2 cut by the limit\r\n";
+    const std::string cut_last = exact.substr(0, 4994) + "F2 cut by the limit";
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string out, err;
+        std::vector<std::pair<u16, std::string>> records;
+    };
+    const Case cases[] = {
+        {"LF line ends", "F1 hello\nF3 last line", "", told + "F3 last line", {{0x3B00, "hello"}}},
+        {"CR LF line ends", "F1 hello\r\n  f3 Last  ", "", told + "f3 Last", {{0x3B00, "hello"}}},
+        {"a line that names no key",
+         "F1 hello\r\nXX",
+         NOTFOUND.substr(0, 0),
+         told + "XX",
+         {{0x3B00, "hello"}}},
+        {"a DOS end-of-file byte", "F1 hello\r\n\x1a", "", "", {{0x3B00, "hello"}}},
+        {"one character", "F1 hello\r\nx", "", "", {{0x3B00, "hello"}}},
+        {"a comment", "F1 hello\r\n; the end", "", "", {{0x3B00, "hello"}}},
+        {"spaces", "F1 hello\r\n   ", "", "", {{0x3B00, "hello"}}},
+        {"ended by a CR alone", "F1 hello\r\nF2 cr\r", "", "", {{0x3B00, "hello"}, {0x3C00, "cr"}}},
+        {"the whole source is the line", "F1 only", "", told + "F1 only", {}},
+        {"5000 bytes", exact, "", told + "F2 end", {{0x3B00, "first"}}},
+        {"cut by the limit",
+         cut,
+         "\r\nOnly the first 5000 bytes were compiled, the rest was not: LAST.ASC",
+         "",
+         {{0x3B00, "first"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir d;
+        write_file(d.file("LAST.ASC"), k.source);
+        auto r = vrk(d.path(), {"last"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(read_file(d.file("LAST.BIN")), table("LAST.VRK", k.records));
+    }
+}
+
 // Reading is all the compiler does with its source.
 TEST(VrkRun, ReadOnlySourceCompiles) {
     TempDir d;
