@@ -142,22 +142,26 @@ TEST(LauncherOptions, DashNamesAFileThatExists) {
     testutil::write_file(dir.file("-h"), "\x1b[1mdash h\x1b[0m file");
     testutil::write_file(dir.file("-"), "\x1b[1mdash\x1b[0m file");
     testutil::write_file(dir.file("-h.asc"), "F1 hello\r\n");
-    auto h = run_in(dir, "seqfilter", {"-h", "out.txt"});
-    EXPECT_EQ(h.exit_code, 0);
-    EXPECT_EQ(h.out, "");
-    EXPECT_EQ(testutil::read_file(dir.file("out.txt")), "dash h file");
-    auto dash = run_in(dir, "seqfilter", {"-", "dash.txt"});
-    EXPECT_EQ(dash.exit_code, 0);
-    EXPECT_EQ(testutil::read_file(dir.file("dash.txt")), "dash file");
-    auto into = run_in(dir, "seqfilter", {"-h", "-"});
-    EXPECT_EQ(into.exit_code, 0);
-    EXPECT_EQ(into.out, "");
-    EXPECT_EQ(testutil::read_file(dir.file("-")), "dash h file");
-    // vrk's -h names the source -H.ASC, found in any case.
-    auto vrk = run_in(dir, "vrk", {"-h"});
-    EXPECT_EQ(vrk.exit_code, 0);
-    EXPECT_EQ(testutil::read_file(dir.file("-H.BIN")),
-              std::string("\x01\x00\x06-H.VRK\x00\x3b\x05hello", 17));
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* file;  // what the run wrote
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"seqfilter", {"-h", "out.txt"}, "out.txt", "dash h file"},
+        {"seqfilter", {"-", "dash.txt"}, "dash.txt", "dash file"},
+        {"seqfilter", {"-h", "-"}, "-", "dash h file"},
+        // vrk's -h names the source -H.ASC, found in any case.
+        {"vrk", {"-h"}, "-H.BIN", std::string("\x01\x00\x06-H.VRK\x00\x3b\x05hello", 17)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.program) + " " + k.args[0] + " " + k.file);
+        auto r = run_in(dir, k.program, k.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testutil::read_file(dir.file(k.file)), k.bytes);
+    }
 }
 
 // seqfilter's - is standard input as the input, standard output as the output: a pipe or a
