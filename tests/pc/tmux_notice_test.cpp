@@ -2,7 +2,7 @@
 // size, one row short of the screen): the small-terminal notice only when a row that held
 // text was never in view and the last frame did not fit; and, with the display off, the
 // line end after a message that left the cursor inside a line (on the terminal only, never
-// into a file or a pipe).
+// into a file or a pipe). And the keys of a run whose input is standard input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +154,19 @@ TEST(EndOfLine, TheShellsNextOutputStartsARow) {
         const std::string out = testutil::read_file(dir.file("out.txt"));
         EXPECT_EQ(out.substr(out.size() - 25), "File Not Found nosuch.ans");
     }
+}
+
+// With a pipe as the input (-) the prompt's key comes from the terminal, and the pipe's
+// first bytes stay the file's.
+TEST(DashInput, ThePromptsKeyComesFromTheTerminal) {
+    if (!testutil::tmux_installed())
+        GTEST_SKIP() << "tmux is not installed (make deps installs it)";
+    testutil::TempDir dir;
+    const std::string sf = shell_quote(testutil::bin("seqfilter"));
+    const Ended r = run_in_tmux(dir, "printf 'Yes, from the pipe\\r\\n' | " + sf + " -", 80, 25,
+                                "View File? (Y/n)", "y");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.screen.find("[ Top Line ][ Yes, from the pipe"), std::string::npos) << r.screen;
 }
 
 }  // namespace
