@@ -32,7 +32,8 @@ const Usage USAGES[] = {
      "not contain it) into the table NAME.BIN, its base name cut to 8 characters;\n"
      "rename the table NAME.VRK for the terminal program. A source line holds a key\n"
      "description (F1, SF10, CTRL+HOME, Keypad5, ...), spaces and the text the key\n"
-     "sends; a ; begins a comment. Messages go to standard output.\n"},
+     "sends; a ; begins a comment. Messages go to standard output; a last line\n"
+     "without a line end, which is not compiled, is told on standard error.\n"},
 };
 
 // vrk runs on the same virtual PC: its settings are the filter's.
