@@ -42,8 +42,19 @@ deps:
 	  $(APT) update -y && $(APT) install -y $$missing; \
 	fi
 
+# Configures quietly: what cmake said is shown only when it fails.
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >$(BUILD)/configure.log 2>&1 || \
+	  { cat $(BUILD)/configure.log; rm -f $(BUILD)/CMakeCache.txt; exit 1; }
+
+# The programs alone, quietly (the build's progress is shown only when it fails):
+# $(call programs,BUILD FOLDER,TARGETS).
+define programs
+	@echo "building $(2) in $(1)"
+	@cmake --build $(1) -j $(JOBS) --target $(2) >$(1)/programs.log 2>&1 || \
+	  { cat $(1)/programs.log; exit 1; }
+endef
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,23 +73,27 @@ BENCH_BASE ?=
 bench: build
 	./bench/run.sh $(BUILD) $(BENCH_BASE)
 
-demo: build
+# Only what the demonstration runs: the two programs (make test builds the rest).
+demo: deps $(BUILD)/CMakeCache.txt
+	$(call programs,$(BUILD),vrk seqfilter)
 	./demo/run.sh $(BUILD)
 
-# Only the programs and their man pages, stripped, from a build of their own that needs
-# cmake, g++, libpng and FreeType (and the PC fonts at run time, for the pictures): PREFIX
-# (default /usr/local) and DESTDIR as usual.
+# Only the programs and their man pages, stripped: built in $(BUILD) when it is configured,
+# else in a build of their own without tests or benchmarks, which needs cmake, g++,
+# libpng, FreeType, giflib and libarchive (and the PC fonts at run time, for the
+# pictures): PREFIX (default /usr/local) and DESTDIR as usual.
 INSTALL_BUILD ?= build-install
+INSTALL_DIR = $(if $(wildcard $(BUILD)/CMakeCache.txt),$(BUILD),$(INSTALL_BUILD))
 DESTDIR ?=
 install:
 	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 && \
 	  [ -f /usr/include/png.h ] && [ -f /usr/include/freetype2/ft2build.h ] && [ -f /usr/include/gif_lib.h ] && [ -f /usr/include/archive.h ] && \
 	  [ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] && [ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || \
 	  { $(APT) update -y && $(APT) install -y cmake g++ make libpng-dev libfreetype-dev libgif-dev libarchive-dev fonts-pc fonts-pc-extra; }
-	@[ -f $(INSTALL_BUILD)/CMakeCache.txt ] || \
-	  cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target vrk seqfilter seqrender
-	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
+	@[ -f $(INSTALL_DIR)/CMakeCache.txt ] || \
+	  cmake -S . -B $(INSTALL_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	$(call programs,$(INSTALL_DIR),vrk seqfilter seqrender)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_DIR) --prefix $(PREFIX) --strip >/dev/null
 
 # libFuzzer targets, built with clang; FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 60

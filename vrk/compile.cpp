@@ -21,6 +21,7 @@ constexpr u8 CR = 0x0D;
 constexpr u8 LF = 0x0A;
 constexpr char NOTFOUND[] = "\r\nKey Press Description not found => ";
 constexpr char TOOLONG[] = "\r\nKey Sequence longer than 255 bytes => ";
+constexpr char NOLINEEND[] = "\r\nThe last line has no line end and was not compiled => ";
 
 enum : u8 { INLINE, INCOMMENT, AFTEREND };
 
@@ -161,7 +162,8 @@ u16 RESTMATTERS(u16 handle) {
 }
 
 // A line is compiled only when the byte that ends it (its CR, or its 501st byte) stands in
-// the text: a last line without a line end is passed over.
+// the text: a last line without a line end is passed over, and told on standard error when
+// it would have given a record or a message (unless the source was cut, which is told).
 void COMPILELINES() {
     ENTRYCOUNT = 0;
     RECORDPTR = RECORDBUF;
@@ -179,6 +181,10 @@ void COMPILELINES() {
         const std::size_t next = std::size_t(LINEPTR - SOURCEBUF) + n + passed;
         if (next >= end) {
             LINEPTR = SOURCEEND;
+            if (!SOURCECUT && STR_LEN(LINEBUF) >= 2) {
+                PUTSTDERR(NOLINEEND);
+                PUTSTDERR(LINEBUF);
+            }
             return;
         }
         LINEPTR = SOURCEBUF + next;

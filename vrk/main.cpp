@@ -9,6 +9,7 @@
 
 char SOURCENAME[70];
 u8 SOURCEERROR;
+u8 SOURCECUT;
 
 namespace {
 
@@ -96,6 +97,7 @@ u16 READSOURCE() {
     ENTRYCOUNT = 0;
     SOURCELEN = 0;
     SOURCEERROR = 0;
+    SOURCECUT = 0;
     const u16 handle = FILEOPEN(SOURCENAME, 0);
     if (!handle) {
         SOURCEERROR = 1;
@@ -114,6 +116,7 @@ u16 READSOURCE() {
     } else if (SOURCELEN == SOURCEMAX && RESTMATTERS(handle)) {
         // Only a loss is told: a rest that would have compiled to nothing (the LF of a CR
         // LF whose CR was read, comments, a last line without a line end) is none.
+        SOURCECUT = 1;
         PUTSTDOUT(TRUNCATED);
         PUTSTDOUT(SOURCENAME);
     }

@@ -6,6 +6,7 @@
 void VRK_RESET() {
     std::memset(SOURCENAME, 0, sizeof SOURCENAME);
     SOURCEERROR = 0;
+    SOURCECUT = 0;
     KEYTABLE_RESET();
     std::memset(SOURCEBUF, 0, sizeof SOURCEBUF);
     SOURCELEN = 0;

@@ -14,6 +14,7 @@ constexpr int KEYCOUNT = 115;
 // ---- driver
 extern char SOURCENAME[70];  // the name as typed, base name upper-cased, ".ASC" added
 extern u8 SOURCEERROR;       // 1 when the source could not be opened or read
+extern u8 SOURCECUT;         // 1 when the source was cut at SOURCEMAX bytes, and told so
 
 void MAIN();
 u16 GETSOURCENAME();  // 0: stop (no parameter, bad name, no such file)
@@ -23,6 +24,8 @@ u16 BOXGETKEY();  // key waiting (scan code high, character low) or 0; never wai
 
 // Writes a zero-terminated text to standard output (DOS handle 1), without the zero.
 void PUTSTDOUT(const char* text);
+// The same on standard error (DOS handle 2): what the compiler adds to its messages.
+void PUTSTDERR(const char* text);
 // Start of the file-name part of a path: after its last '/', '\' or ':'.
 char* NAMEPART(char* path);
 

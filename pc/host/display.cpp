@@ -17,6 +17,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +36,88 @@ namespace {
 
 constexpr long long FRAME_NS = 16'000'000;
 
+// What a terminal smaller than the screen kept from view. Each frame, a row out of view
+// (or wider than the part shown) is owed while its text is none that a row in view shows
+// now or showed in the frame before (rows scroll up through the view); a row owed that
+// changes before it comes into view was never seen.
+struct Unseen {
+    std::vector<std::uint64_t> shown;        // per row: the text last known seen there
+    std::vector<std::uint64_t> owed;         // per row: the text not seen yet, or 0
+    std::vector<std::uint64_t> now, before;  // the texts in view, this frame and the last
+    bool lost = false;
+    bool last_fit = true;
+
+    void reset() { *this = Unseen{}; }
+
+    // A row's text (0 for a row that shows nothing), and the columns its text spans.
+    static std::uint64_t text(const out::Cells& s, int r, int& first, int& last) {
+        const u8* p = s.row(r);
+        std::uint64_t h = 1469598103934665603ull;
+        first = -1;
+        last = -1;
+        for (int c = 0; c < s.cols; c++) {
+            const u8 ch = p[2 * c], attr = p[2 * c + 1];
+            const bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
+            if (blank && (s.mono || !(attr & 0x70))) continue;
+            if (first < 0) first = c;
+            last = c;
+        }
+        if (first < 0) return 0;
+        for (int c = 0; c < 2 * s.cols; c++) h = (h ^ p[c]) * 1099511628211ull;
+        return h ? h : 1;
+    }
+
+    void frame(const out::Cells& s, const out::Renderer& view, int rows, int cols) {
+        last_fit = !view.clipped();
+        const size_t n = size_t(s.rows);
+        if (shown.size() != n) {
+            shown.assign(n, 0);
+            owed.assign(n, 0);
+        }
+        std::swap(now, before);
+        now.clear();
+        std::vector<std::uint64_t> out_of_view(n, 0);
+        std::vector<bool> hidden(n, false);
+        const int top = view.view_top(), left = view.view_left();
+        for (int r = 0; r < s.rows; r++) {
+            int first, last;
+            const std::uint64_t h = text(s, r, first, last);
+            const bool whole =
+                r >= top && r < top + rows && (h == 0 || (first >= left && last < left + cols));
+            if (whole) {
+                shown[size_t(r)] = h;
+                if (h) now.push_back(h);
+            } else {
+                hidden[size_t(r)] = true;
+                out_of_view[size_t(r)] = h;
+            }
+        }
+        auto in = [](const std::vector<std::uint64_t>& v, std::uint64_t h) {
+            return std::find(v.begin(), v.end(), h) != v.end();
+        };
+        for (size_t r = 0; r < n; r++) {
+            const std::uint64_t h = out_of_view[r];
+            if (!hidden[r]) {
+                owed[r] = 0;
+                continue;
+            }
+            if (owed[r] && owed[r] != h) lost = true;
+            owed[r] = 0;
+            if (!h || h == shown[r]) continue;
+            if (in(now, h) || in(before, h))
+                shown[r] = h;
+            else
+                owed[r] = h;
+        }
+    }
+
+    // True when the last frame did not fit and a row's text was never in view.
+    bool any() const {
+        if (last_fit) return false;
+        return lost || std::any_of(owed.begin(), owed.end(), [](std::uint64_t h) { return h; });
+    }
+};
+
 struct Display {
     bool active = false;  // drawing on a terminal
     bool detached = false;
@@ -50,6 +134,8 @@ struct Display {
     unsigned resizes = 0;    // resize_count() when last drawn
     int need_rows = 0;       // the largest screen a frame of which did not fit, or 0
     int need_cols = 0;
+    int term_rows = 24, term_cols = 80;  // the size the renderer was last given
+    Unseen unseen;
     bool background = false;  // the last frame was skipped: the job ran in the background
 };
 Display g;
@@ -128,8 +214,11 @@ void draw() {
         g.renderer.invalidate();
     }
     winsize ws{};
-    if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col)
+    if (ioctl(g.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
         g.renderer.set_size(ws.ws_row, ws.ws_col);
+        g.term_rows = ws.ws_row;
+        g.term_cols = ws.ws_col;
+    }
     read_screen(g.cells);
     const out::Cells& s = g.cells;
     g.out.clear();
@@ -138,6 +227,7 @@ void draw() {
         if (s.rows > g.need_rows) g.need_rows = s.rows;
         if (s.cols > g.need_cols) g.need_cols = s.cols;
     }
+    g.unseen.frame(s, g.renderer, g.term_rows, g.term_cols);
     if (g.bell) {
         g.out += '\a';
         g.bell = false;
@@ -163,6 +253,9 @@ void attach(int fd, bool own) {
     g.continues = continue_count();
     g.resizes = resize_count();
     g.need_rows = g.need_cols = 0;
+    g.term_rows = 24;
+    g.term_cols = 80;
+    g.unseen.reset();
     g.background = false;
     g_leave_rows = -1;
     g_leave_fd = fd;
@@ -270,7 +363,11 @@ void display_detach() {
             lose_terminal();
         }
     }
-    // Said once, below the final screen, where it is not drawn over.
+    // Said once, below the final screen, where it is not drawn over; only when the last
+    // frame did not fit and something on the screen was never in view.
+    const bool unseen = g.unseen.any();
+    g.unseen.reset();
+    if (g.need_rows && !unseen) g.need_rows = g.need_cols = 0;
     if (g.need_rows) {
         std::fprintf(stderr,
                      "%s: the screen needs a terminal of %d columns and %d rows to be seen "

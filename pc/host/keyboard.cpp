@@ -27,7 +27,13 @@ bool g_ended = false;
 int g_pushback = -1;  // a byte read while looking for the end of the previous key
 
 termios g_saved{};
-termios g_raw{};
+termios g_raw{};       // while the program works: the suspend key stops the job
+termios g_raw_keys{};  // while it waits for a key: Ctrl-Z is a key
+// The program asks for keys (it waits, or polls for one); until a key is handed over, or
+// it has not asked for a while.
+volatile sig_atomic_t g_asking = 0;
+std::uint64_t g_asked_us = 0;
+constexpr std::uint64_t ASKING_US = 250000;
 volatile bool g_attached = false;
 // Raw mode was due while the job ran in the background; set once it is in the foreground.
 volatile sig_atomic_t g_raw_owed = 0;
@@ -234,7 +240,8 @@ void keyboard_attach() {
     g_raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
-    g_raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the key 2C1Ah, as on a PC
+    g_raw_keys = g_raw;
+    g_raw_keys.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the key 2C1Ah, as on a PC
     if (g_saved.c_cc[VERASE] == 0x08 || g_saved.c_cc[VERASE] == 0x7F)
         g_erase = g_saved.c_cc[VERASE];
     g_attached = true;
@@ -245,6 +252,7 @@ void keyboard_detach() {
     if (!g_attached) return;
     keyboard_term_restore();
     g_attached = false;
+    g_asking = 0;
 }
 
 // Only from the terminal's foreground: in the background the modes are the shell's, and
@@ -262,10 +270,30 @@ void keyboard_term_raw() {
         return;
     }
     g_raw_owed = 0;
-    tcsetattr(0, TCSANOW, &g_raw);
+    tcsetattr(0, TCSANOW, g_asking ? &g_raw_keys : &g_raw);
 }
 
+namespace {
+
+// Ctrl-Z a key while the program asks for one, the suspend key otherwise: one change of the
+// terminal's modes when the asking starts and one when it ends, none for each poll.
+void set_asking(bool on) {
+    if (on) g_asked_us = monotonic_us();
+    if (!g_attached || bool(g_asking) == on) return;
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, &old);
+    g_asking = on;
+    keyboard_term_raw();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
 void keyboard_term_reclaim() {
+    // A program that polled and went back to work without a key.
+    if (g_asking && monotonic_us() - g_asked_us > ASKING_US) set_asking(false);
     if (!g_raw_owed) return;
     // A stop between the test and the change would set raw mode from the background.
     sigset_t tstp, old;
@@ -279,6 +307,7 @@ void keyboard_term_reclaim() {
 KeyPoll next_key(bool wait, u16& code) {
     decide();
     keyboard_term_reclaim();
+    if (g_terminal) set_asking(true);
     note_wait(wait);
     for (;;) {
         if (g_ended && g_pushback < 0) return KeyPoll::Ended;
@@ -286,7 +315,8 @@ KeyPoll next_key(bool wait, u16& code) {
         if (b == TIMEOUT || b == INTERRUPTED) {
             // A wait cut short (a timer tick, a continue after a stop, a wait in the
             // background): the screen stays drawn, and is drawn again in full once the
-            // job is back in the foreground.
+            // job is back in the foreground. The program is still asking.
+            if (g_terminal) set_asking(true);
             if (wait) bios::video_flush();
             return KeyPoll::None;
         }
@@ -301,6 +331,7 @@ KeyPoll next_key(bool wait, u16& code) {
                 if (g_redraw) g_redraw();
             }
             code = u16(k);
+            set_asking(false);
             return KeyPoll::Key;
         }
         // A sequence that names no key: look for the next one.

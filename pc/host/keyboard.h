@@ -1,7 +1,8 @@
 // The host side of the keyboard: key presses taken from standard input.
 //
 // From a terminal (in raw mode while attached: no echo, no line editing, Ctrl-C and the
-// quit key still raise their signals, Ctrl-Z is a key) the bytes a terminal sends are decoded into
+// quit key still raise their signals; Ctrl-Z is a key while the program asks for one, and
+// the suspend key that stops the job while it works) the bytes a terminal sends are decoded into
 // BIOS key codes: scan code high, character low. From a pipe or a file every byte is a key.
 // Standard input is read only here, one byte at a time and only when the BIOS asks for a
 // key, so nothing is read ahead of the program; a terminal is not read at all while the

@@ -1,9 +1,11 @@
 #include "pc/host/launcher.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "pc/host/outputs.h"
 #include "pc/host/settings.h"
 #include "pc/host/signals.h"
+#include "pc/host/tty.h"
 #include "pc/host/usage.h"
 #include "pc/machine.h"
 
@@ -57,6 +60,8 @@ class Console : public con::Terminal {
 };
 Console g_console;
 
+void end_terminal_line();
+
 // The display and the keyboard, attached at the start.
 class Attached : public Session {
   public:
@@ -64,6 +69,7 @@ class Attached : public Session {
         events_stopping();
         keyboard_detach();
         outputs_finish();
+        end_terminal_line();
     }
     void restore_now() override { keyboard_term_restore(); }
 };
@@ -110,6 +116,31 @@ struct LastText {
 };
 LastText g_last;
 
+// Whether the program's last byte on a terminal (descriptor 1 or 2 written as a file, the
+// display off) left the cursor inside a line: the shell's prompt would then follow it.
+struct TermLine {
+    int tty[3] = {-1, -1, -1};  // per descriptor: a terminal (1), not (0), not known (-1)
+    int fd = -1;                // the terminal written last, while inside a line
+    void take(int to, const u8* p, u32 n) {
+        if (!n) return;
+        if (tty[to] < 0) tty[to] = isatty(to) == 1;
+        if (!tty[to]) return;
+        fd = p[n - 1] == '\r' || p[n - 1] == '\n' ? -1 : to;
+    }
+    // The line ended on the terminal only: a file or a pipe keeps the program's bytes.
+    void end() {
+        if (fd < 0 || tty_in_background(fd)) return;
+        ssize_t w = ::write(fd, "\r\n", 2);
+        (void)w;
+        fd = -1;
+    }
+};
+TermLine g_term_line;
+
+void end_terminal_line() {
+    g_term_line.end();
+}
+
 // The host files, watched for what the program writes to descriptors 1 and 2.
 class Watched : public dos::HostFs {
   public:
@@ -123,7 +154,10 @@ class Watched : public dos::HostFs {
     }
     dos::HostIo write(dos::HostFile& f, const u8* p, u32 n) override {
         dos::HostIo io = host_files().write(f, p, n);
-        if (!f.owned && (f.fd == 1 || f.fd == 2)) g_last.take(f.fd, p, io.done);
+        if (!f.owned && (f.fd == 1 || f.fd == 2)) {
+            g_last.take(f.fd, p, io.done);
+            g_term_line.take(f.fd, p, io.done);
+        }
         return io;
     }
     int close(dos::HostFile& f) override { return host_files().close(f); }
@@ -166,10 +200,13 @@ bool tell_wait() {
     return drawn && w > 0;
 }
 
+bool names_a_file(const char* program, const std::string& arg);
+
 // --help and --version, answered before anything starts; false for any other argument.
+// -h is --help unless it names a file.
 bool answer_option(const char* program, const char* arg) {
     std::string text;
-    if (!std::strcmp(arg, "--help"))
+    if (!std::strcmp(arg, "--help") || (!std::strcmp(arg, "-h") && !names_a_file(program, arg)))
         text = program_help(program);
     else if (!std::strcmp(arg, "--version"))
         text = program_version_text(program);
@@ -233,6 +270,50 @@ void host_names(const std::string& name, std::vector<std::string>& files) {
     }
     for (const std::string& f : found)
         if (f != name && !f.empty()) files.push_back(f);
+}
+
+// True when the argument names an existing file or folder, as the program would look it up.
+bool names_a_file(const char* program, const std::string& arg) {
+    std::vector<std::string> names{arg}, found;
+    if (program && std::string_view(program) == "vrk") vrk_files(arg, names);
+    for (const std::string& n : names) host_names(n, found);
+    struct stat st;
+    return std::any_of(found.begin(), found.end(),
+                       [&](const std::string& f) { return stat(f.c_str(), &st) == 0; });
+}
+
+// seqfilter's - for a file: standard input as its input, standard output as its output, as
+// a Linux filter takes it (unless a file of that name exists). The kernel opens them as the
+// pipe, file or terminal they are. Input from a pipe or a file is read through a
+// descriptor of its own, and the keyboard then reads the terminal (or nothing), so that no
+// key poll takes the input's bytes.
+std::vector<std::string> g_dash_args;
+std::vector<char*> g_dash_argv;
+void take_dashes(int& argc, char**& argv, const char* program) {
+    if (!program || std::string_view(program) != "seqfilter") return;
+    bool any = false;
+    for (int i = 1; i < argc && i <= 2; i++)
+        any |= !std::strcmp(argv[i], "-") && !names_a_file(program, argv[i]);
+    if (!any) return;
+    g_dash_args.assign(argv, argv + argc);
+    if (!std::strcmp(argv[1], "-") && !names_a_file(program, argv[1])) {
+        g_dash_args[1] = "/dev/stdin";
+        if (!isatty(0)) {
+            const int in = fcntl(0, F_DUPFD_CLOEXEC, 3);
+            int keys = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            if (keys < 0) keys = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (in >= 0 && keys >= 0) {
+                g_dash_args[1] = "/dev/fd/" + std::to_string(in);
+                dup2(keys, 0);
+            }
+            if (keys > 0) close(keys);
+        }
+    }
+    if (argc > 2 && !std::strcmp(argv[2], "-") && !names_a_file(program, argv[2]))
+        g_dash_args[2] = "/dev/stdout";
+    for (std::string& a : g_dash_args) g_dash_argv.push_back(a.data());
+    g_dash_argv.push_back(nullptr);
+    argv = g_dash_argv.data();
 }
 
 // A bad setting stops the program here, before the terminal is touched; so does an output
@@ -314,6 +395,7 @@ void boot(int argc, char** argv, const char* program) {
     guard_standard_descriptors();
     g_name = program_name(argc > 0 ? argv[0] : nullptr);
     if (program && argc > 1) answer_option(program, argv[1]);
+    take_dashes(argc, argv, program);
     check_settings(argc, argv, program);
     install();
     keyboard_on_first_wait(tell_wait, display_redraw);

@@ -183,7 +183,7 @@ const SettingInfo SETTINGS[] = {
      "57600 or 115200",
      "0",
      "the input reaches the program at that many bits a second, 10 a byte (0: as fast as it goes)",
-     apply_baud},
+     apply_baud, "0 (as fast as it goes) or a line's rate from 300 to 115200"},
     {"ULVERIN_RECORD", "a file name ending in .gif", "none",
      "the file that receives the screen as an animation while the program runs", apply_record},
 };
@@ -217,27 +217,6 @@ std::string known_names() {
         out += k.name;
     }
     return out;
-}
-
-// Words wrapped to lines of at most width columns, each line after the first indented.
-void wrap(std::string& out, std::string_view text, size_t column, size_t indent, size_t width) {
-    while (!text.empty()) {
-        size_t room = width > column ? width - column : 0;
-        size_t cut = text.size();
-        if (cut > room) {
-            cut = text.rfind(' ', room);
-            if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
-            if (cut == std::string_view::npos) cut = text.size();
-        }
-        out.append(text.substr(0, cut));
-        out += '\n';
-        text.remove_prefix(cut);
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        if (!text.empty()) {
-            out.append(indent, ' ');
-            column = indent;
-        }
-    }
 }
 
 }  // namespace
@@ -282,21 +261,14 @@ std::vector<std::string> load_settings(const char* const* env, Settings& machine
 }
 
 std::string settings_help() {
-    constexpr size_t NAME_COLUMN = 2, TEXT_COLUMN = 20, WIDTH = 80;
-    std::string out = "Settings (environment variables; an empty one is as unset):\n";
+    constexpr size_t NAME_COLUMN = 2, TEXT_COLUMN = 21;
+    std::string out = "Settings (environment variables; man gives what each does):\n";
     for (const SettingInfo& k : SETTINGS) {
         out.append(NAME_COLUMN, ' ');
         out += k.name;
-        size_t column = NAME_COLUMN + std::strlen(k.name);
-        if (column + 2 > TEXT_COLUMN) {
-            out += '\n';
-            column = 0;
-        }
-        out.append(TEXT_COLUMN - column, ' ');
-        wrap(out, std::string(k.values) + " (default " + k.fallback + ")", TEXT_COLUMN, TEXT_COLUMN,
-             WIDTH);
-        out.append(TEXT_COLUMN, ' ');
-        wrap(out, k.help, TEXT_COLUMN, TEXT_COLUMN, WIDTH);
+        out.append(TEXT_COLUMN - NAME_COLUMN - std::strlen(k.name), ' ');
+        out += k.brief ? k.brief : k.values;
+        out += '\n';
     }
     return out;
 }

@@ -26,6 +26,7 @@ struct SettingInfo {
     const char* fallback;
     const char* help;
     bool (*apply)(const char* value, SettingRecords& r);
+    const char* brief = nullptr;  // the values in short, for --help, when they are long
 };
 
 // Every setting, in the order --help lists them.
@@ -41,8 +42,8 @@ std::vector<std::string> load_settings(const char* const* env, Settings& machine
 // A name or value as a message shows it: control bytes escaped, a long one cut.
 std::string shown(std::string_view s);
 
-// The settings part of --help: a heading and each setting with its values and help,
-// wrapped to 80 columns, each line ended by a line end.
+// The settings part of --help: a heading and each setting on one line with its values,
+// within 80 columns, each line ended by a line end.
 std::string settings_help();
 
 }  // namespace pc::host

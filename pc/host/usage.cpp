@@ -20,35 +20,27 @@ struct Usage {
 const Usage USAGES[] = {
     {"seqfilter", "show a captured terminal session and write its plain text",
      "Usage: seqfilter INFILE [OUTFILE]\n"
-     "       seqfilter --help | --version\n"
+     "       seqfilter -h | --help | --version\n"
      "\n"
-     "Shows INFILE, a session captured from a terminal connection, with its ANSI\n"
-     "escape sequences and AVATAR codes carried out on a text window of the screen,\n"
-     "and writes its plain text (every byte that belongs to no sequence or code,\n"
-     "zero bytes aside) to OUTFILE. Without OUTFILE, or when it cannot be created,\n"
-     "asks \"View File? (Y/n)\": Y, y or Enter shows the file without writing\n"
-     "anything, any other key ends. Ctrl-C or Ctrl-Break stops.\n"
-     "A file named --help is given as ./--help.\n"},
+     "Shows INFILE, its ANSI and AVATAR codes carried out, and writes its plain text\n"
+     "to OUTFILE, or asks \"View File? (Y/n)\" without one; - is stdin or stdout.\n"},
     {"vrk", "compile a key translation source into a translation table",
      "Usage: vrk NAME\n"
-     "       vrk --help | --version\n"
+     "       vrk -h | --help | --version\n"
      "\n"
      "Compiles the key translation source NAME.ASC (.ASC is added when the name does\n"
      "not contain it) into the table NAME.BIN, its base name cut to 8 characters;\n"
      "rename the table NAME.VRK for the terminal program. A source line holds a key\n"
      "description (F1, SF10, CTRL+HOME, Keypad5, ...), spaces and the text the key\n"
-     "sends; a ; begins a comment. Messages go to standard output.\n"
-     "A file named --help is given as ./--help.\n"},
+     "sends; a ; begins a comment. Messages go to standard output; a last line\n"
+     "without a line end, which is not compiled, is told on standard error.\n"},
 };
 
-const char OPTIONS[] =
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+// vrk runs on the same virtual PC: its settings are the filter's.
+const char VRK_SETTINGS[] =
+    "Settings: the ULVERIN_* environment variables that seqfilter --help lists.\n";
 
-const char EXIT_STATUS[] =
-    "Exit status: 0, also when a file cannot be read or written; 2 when an argument\n"
-    "or a setting is refused; 1 when the answer to --help or --version cannot be\n"
-    "written.\n";
+const char EXIT_STATUS[] = "Exit status 0, or 2 for a refused argument or setting. ";
 
 }  // namespace
 
@@ -59,8 +51,9 @@ const char* program_version() {
 std::string program_help(std::string_view program) {
     for (const Usage& u : USAGES) {
         if (program != u.program) continue;
-        return std::string(u.program) + " " + ULV_VERSION + ": " + u.purpose + "\n\n" + u.text +
-               "\n" + OPTIONS + "\n" + settings_help() + "\n" + EXIT_STATUS;
+        const std::string p = u.program;
+        return p + " " + ULV_VERSION + ": " + u.purpose + "\n\n" + u.text + "\n" +
+               (p == "vrk" ? VRK_SETTINGS : settings_help()) + EXIT_STATUS + "See man " + p + ".\n";
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,12 @@ class Pty {
     }
     bool ok() const { return slave_ >= 0; }
     int slave() const { return slave_; }
+    void resize(int rows, int cols) const {
+        winsize ws{};
+        ws.ws_row = u16(rows);
+        ws.ws_col = u16(cols);
+        ioctl(slave_, TIOCSWINSZ, &ws);
+    }
     // Everything the terminal received so far, waiting briefly for it to arrive.
     std::string drain() {
         std::string got;
@@ -162,6 +169,111 @@ TEST_F(Display, ModeChangeRedrawsAtTheNewSize) {
     // The cursor is at the top: the terminal shows the screen's first 30 rows.
     EXPECT_NE(got.find("\x1b[30;1HB"), std::string::npos);
     EXPECT_EQ(got.find('C'), std::string::npos);
+}
+
+// The small-terminal notice, said at the end when the last frame did not fit and a row
+// that held something was never in view whole. Rows scrolled up through the view were in
+// view; a row written out of view that changes before it is seen was not.
+TEST_F(Display, SmallTerminalNoticeOnlyForARowNeverInView) {
+    const std::string notice = std::string(program_invocation_short_name) +
+                               ": the screen needs a terminal of 80 columns and 25 rows to be "
+                               "seen whole; a smaller one shows the part around the cursor\n";
+    // What a case does: text into a row of video memory, and a frame drawn (and read
+    // off the terminal, whose buffer would fill up).
+    struct Screen {
+        std::function<void(int, const std::string&)> text;
+        std::function<void()> frame;
+    };
+    const Screen screen{[](int row, const std::string& text) {
+                            for (size_t c = 0; c < text.size(); c++)
+                                ww(COLOR_SEG, u16(row * 160 + int(c) * 2),
+                                   u16(0x0700 | u8(text[c])));
+                        },
+                        [&] {
+                            host::display_flush();
+                            pty.drain();
+                        }};
+    struct Case {
+        const char* what;
+        int rows, cols;  // the terminal
+        void (*run)(const Screen& s);
+        bool said;
+    };
+    const Case cases[] = {
+        {"scrolled a row a frame, the cursor on the last row", 24, 80,
+         [](const Screen& s) {
+             bios::set_cursor(0, 24, 0);
+             for (int i = 0; i < 30; i++) {
+                 say(("line " + std::to_string(i) + "\r\n").c_str());
+                 s.frame();
+             }
+         },
+         false},
+        {"text on the 25th row, the cursor at the top", 24, 80,
+         [](const Screen& s) {
+             s.text(24, "bottom");
+             bios::set_cursor(0, 0, 0);
+             s.frame();
+         },
+         true},
+        {"the 25th row changed twice out of view, last seen blank", 24, 80,
+         [](const Screen& s) {
+             bios::set_cursor(0, 0, 0);
+             s.text(24, "first");
+             s.frame();
+             s.text(24, "     ");
+             s.frame();
+         },
+         true},
+        {"the 25th row in view once the cursor went there", 24, 80,
+         [](const Screen& s) {
+             s.text(24, "bottom");
+             bios::set_cursor(0, 24, 10);
+             s.frame();
+             bios::set_cursor(0, 0, 0);
+             s.frame();
+         },
+         false},
+        {"a row wider than the terminal", 25, 40,
+         [](const Screen& s) {
+             s.text(3, std::string(60, 'w'));
+             bios::set_cursor(0, 0, 0);
+             s.frame();
+         },
+         true},
+        {"the same row within the columns shown", 25, 40,
+         [](const Screen& s) {
+             s.text(3, std::string(30, 'w'));
+             bios::set_cursor(0, 0, 0);
+             s.frame();
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        host::display_detach();
+        init();
+        pty.resize(k.rows, k.cols);
+        host::display_attach_fd(pty.slave());
+        k.run(screen);
+        pty.drain();
+        testing::internal::CaptureStderr();
+        host::display_detach();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), k.said ? notice : "");
+        pty.drain();
+    }
+    // Resized before the end, the last frame fits: nothing is said.
+    host::display_detach();
+    init();
+    pty.resize(24, 80);
+    host::display_attach_fd(pty.slave());
+    screen.text(24, "bottom");
+    screen.frame();
+    pty.resize(40, 100);
+    screen.frame();
+    testing::internal::CaptureStderr();
+    host::display_detach();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(DisplaySettings, NoneStaysHeadless) {

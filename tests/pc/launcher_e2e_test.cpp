@@ -11,6 +11,7 @@
 #include "pc/host/settings.h"
 #include "pc/host/usage.h"
 #include "support/testutil.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -35,47 +36,35 @@ std::vector<std::string> files(const TempDir& dir) {
 
 const std::string VERSION = pc::host::program_version();
 
-const std::string OPTIONS_AND_SETTINGS =
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n" +
-    pc::host::settings_help() +
-    "\n"
-    "Exit status: 0, also when a file cannot be read or written; 2 when an argument\n"
-    "or a setting is refused; 1 when the answer to --help or --version cannot be\n"
-    "written.\n";
-
 const std::string SEQFILTER_HELP =
-    "seqfilter " + VERSION +
-    ": show a captured terminal session and write its plain text\n"
+    "seqfilter " + VERSION + ": show a captured terminal session and write its plain text\n" +
     "\n"
     "Usage: seqfilter INFILE [OUTFILE]\n"
-    "       seqfilter --help | --version\n"
+    "       seqfilter -h | --help | --version\n"
     "\n"
-    "Shows INFILE, a session captured from a terminal connection, with its ANSI\n"
-    "escape sequences and AVATAR codes carried out on a text window of the screen,\n"
-    "and writes its plain text (every byte that belongs to no sequence or code,\n"
-    "zero bytes aside) to OUTFILE. Without OUTFILE, or when it cannot be created,\n"
-    "asks \"View File? (Y/n)\": Y, y or Enter shows the file without writing\n"
-    "anything, any other key ends. Ctrl-C or Ctrl-Break stops.\n"
-    "A file named --help is given as ./--help.\n" +
-    OPTIONS_AND_SETTINGS;
+    "Shows INFILE, its ANSI and AVATAR codes carried out, and writes its plain text\n"
+    "to OUTFILE, or asks \"View File? (Y/n)\" without one; - is stdin or stdout.\n"
+    "\n" +
+    pc::host::settings_help() +
+    "Exit status 0, or 2 for a refused argument or setting. See man seqfilter.\n";
 
+// vrk's settings are the filter's: its help names them without listing them again.
 const std::string VRK_HELP =
     "vrk " + VERSION +
     ": compile a key translation source into a translation table\n"
     "\n"
     "Usage: vrk NAME\n"
-    "       vrk --help | --version\n"
+    "       vrk -h | --help | --version\n"
     "\n"
     "Compiles the key translation source NAME.ASC (.ASC is added when the name does\n"
     "not contain it) into the table NAME.BIN, its base name cut to 8 characters;\n"
     "rename the table NAME.VRK for the terminal program. A source line holds a key\n"
     "description (F1, SF10, CTRL+HOME, Keypad5, ...), spaces and the text the key\n"
-    "sends; a ; begins a comment. Messages go to standard output.\n"
-    "A file named --help is given as ./--help.\n" +
-    OPTIONS_AND_SETTINGS;
+    "sends; a ; begins a comment. Messages go to standard output; a last line\n"
+    "without a line end, which is not compiled, is told on standard error.\n"
+    "\n"
+    "Settings: the ULVERIN_* environment variables that seqfilter --help lists.\n"
+    "Exit status 0, or 2 for a refused argument or setting. See man vrk.\n";
 
 TEST(LauncherOptions, HelpAndVersionAnswerWithoutStarting) {
     EXPECT_FALSE(VERSION.empty());
@@ -85,6 +74,8 @@ TEST(LauncherOptions, HelpAndVersionAnswerWithoutStarting) {
     const Case cases[] = {
         {"seqfilter", "--help", SEQFILTER_HELP},
         {"vrk", "--help", VRK_HELP},
+        {"seqfilter", "-h", SEQFILTER_HELP},
+        {"vrk", "-h", VRK_HELP},
         {"seqfilter", "--version", "seqfilter " + VERSION + "\n"},
         {"vrk", "--version", "vrk " + VERSION + "\n"},
     };
@@ -98,6 +89,8 @@ TEST(LauncherOptions, HelpAndVersionAnswerWithoutStarting) {
         EXPECT_EQ(r.out, k.out);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(files(dir).empty());
+        // On one screen.
+        EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 24);
         size_t start = 0;
         while (start < r.out.size()) {
             size_t end = r.out.find('\n', start);
@@ -142,6 +135,73 @@ TEST(LauncherOptions, OtherArgumentsReachTheProgram) {
     auto upper = run_in(dir, "seqfilter", {"--HELP", "upper.txt"});
     EXPECT_EQ(upper.exit_code, 0);
     EXPECT_EQ(testutil::read_file(dir.file("upper.txt")), "help file");
+}
+
+// -h is the help only when no file of that name is there; - is a file too when one is.
+TEST(LauncherOptions, DashNamesAFileThatExists) {
+    TempDir dir;
+    testutil::write_file(dir.file("-h"), "\x1b[1mdash h\x1b[0m file");
+    testutil::write_file(dir.file("-"), "\x1b[1mdash\x1b[0m file");
+    testutil::write_file(dir.file("-h.asc"), "F1 hello\r\n");
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* file;  // what the run wrote
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"seqfilter", {"-h", "out.txt"}, "out.txt", "dash h file"},
+        {"seqfilter", {"-", "dash.txt"}, "dash.txt", "dash file"},
+        {"seqfilter", {"-h", "-"}, "-", "dash h file"},
+        // vrk's -h names the source -H.ASC, found in any case.
+        {"vrk", {"-h"}, "-H.BIN", std::string("\x01\x00\x06-H.VRK\x00\x3b\x05hello", 17)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.program) + " " + k.args[0] + " " + k.file);
+        auto r = run_in(dir, k.program, k.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testutil::read_file(dir.file(k.file)), k.bytes);
+    }
+}
+
+// seqfilter's - is standard input as the input, standard output as the output: a pipe or a
+// file, read and written byte for byte.
+TEST(LauncherOptions, DashIsStandardInputOrOutput) {
+    TempDir dir;
+    std::string art;
+    for (int i = 0; i < 3000; i++)
+        art += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n";
+    std::string text;
+    for (int i = 0; i < 3000; i++) text += "line " + std::to_string(i) + "\r\n";
+    testutil::write_file(dir.file("art.ans"), art);
+    const std::string sf = testutil::shell_quote(testutil::bin("seqfilter"));
+    const std::string cd = "cd " + testutil::shell_quote(dir.path()) + " && ULVERIN_DISPLAY=none ";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string file;  // where the text is, or "" for the command's output
+    };
+    const Case cases[] = {
+        {"input from a pipe", "cat art.ans | " + sf + " - piped.txt", "piped.txt"},
+        {"input from a file", sf + " - redirected.txt <art.ans", "redirected.txt"},
+        {"output to a pipe", sf + " art.ans - </dev/null | cat", ""},
+        {"output to a file", sf + " art.ans - </dev/null >out.txt", "out.txt"},
+        {"both", "cat art.ans | " + sf + " - - | cat", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        int status = -1;
+        const std::string out = testutil::shell_out(cd + k.command + " 2>err.txt", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(testutil::read_file(dir.file("err.txt")), "");
+        EXPECT_EQ(k.file.empty() ? out : testutil::read_file(dir.file(k.file)), text);
+    }
+    // A reader that stops early takes the first bytes.
+    int status = -1;
+    EXPECT_EQ(
+        testutil::shell_out(cd + sf + " art.ans - </dev/null 2>/dev/null | head -c 13", &status),
+        "line 0\r\nline ");
 }
 
 TEST(LauncherSettings, ARefusedSettingStopsBeforeTheProgram) {

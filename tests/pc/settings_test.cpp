@@ -102,53 +102,34 @@ TEST(SettingsTable, FirstEntryCountsAndEveryRefusalIsTold) {
                         "...\" is refused: ULVERIN_ROWS takes 25, 28, 43 or 50");
 }
 
-TEST(SettingsTable, HelpListsEverySettingWithinEightyColumns) {
+// One line for each setting: its name and the values it takes, within 80 columns.
+TEST(SettingsTable, HelpListsEverySettingOnALineOfItsOwn) {
     const std::string help = pc::host::settings_help();
     EXPECT_EQ(help,
-              "Settings (environment variables; an empty one is as unset):\n"
-              "  ULVERIN_DISPLAY   auto, tty or none (default auto)\n"
-              "                    where the screen is shown: auto on standard output when it\n"
-              "                    is a terminal, else on /dev/tty when there is one; tty\n"
-              "                    always; none never\n"
-              "  ULVERIN_SNAPSHOT  a file name ending in .bin, .txt, .ans, .html, .htm or .png\n"
-              "                    (default none)\n"
-              "                    the file that receives the final screen: the raw cells,\n"
-              "                    text, text with colours, a web page or a picture\n"
-              "  ULVERIN_ROWS      25, 28, 43 or 50 (default 25)\n"
-              "                    the screen's rows\n"
-              "  ULVERIN_VIDEO     color, colour or mono (default color)\n"
-              "                    a colour adapter (text mode 3) or a monochrome one (mode 7)\n"
-              "  ULVERIN_XMS       a number from 0 to 65535 (default 16384)\n"
-              "                    KiB of extended memory; 0 for no XMS driver\n"
-              "  ULVERIN_DOSVER    a version from 1.00 to 255.99, such as 3.30 (default 5.00)\n"
-              "                    the DOS version the program is told\n"
-              "  ULVERIN_DESQVIEW  0 or 1 (default 0)\n"
-              "                    1 answers as the DESQview multitasker, with its shadow\n"
-              "                    buffer\n"
-              "  ULVERIN_TRANSCRIPT\n"
-              "                    a file name ending in .txt, .ans, .html, .htm or .png\n"
-              "                    (default none)\n"
-              "                    the file that receives every row of the window as it leaves\n"
-              "                    the screen, then the window as it ends\n"
-              "  ULVERIN_ICE       0 or 1 (default 0, or what a SAUCE record says)\n"
-              "                    1 draws blinking cells in the pictures with a bright\n"
-              "                    background instead (iCE colours)\n"
-              "  ULVERIN_DOTS      8 or 9 (default 9, or what a SAUCE record says)\n"
-              "                    the width of a character cell in the pictures, in dots\n"
-              "  ULVERIN_CURSOR    0 or 1 (default 0)\n"
-              "                    1 draws the hardware cursor in the pictures when it shows\n"
-              "  ULVERIN_BAUD      0 or a line's rate: 300, 600, 1200, 2400, 4800, 9600, 14400,\n"
-              "                    19200, 28800, 33600, 38400, 57600 or 115200 (default 0)\n"
-              "                    the input reaches the program at that many bits a second, 10\n"
-              "                    a byte (0: as fast as it goes)\n"
-              "  ULVERIN_RECORD    a file name ending in .gif (default none)\n"
-              "                    the file that receives the screen as an animation while the\n"
-              "                    program runs\n");
-    // Each name at the start of its entry, its values beside it or, for a long name, below.
+              "Settings (environment variables; man gives what each does):\n"
+              "  ULVERIN_DISPLAY    auto, tty or none\n"
+              "  ULVERIN_SNAPSHOT   a file name ending in .bin, .txt, .ans, .html, .htm or .png\n"
+              "  ULVERIN_ROWS       25, 28, 43 or 50\n"
+              "  ULVERIN_VIDEO      color, colour or mono\n"
+              "  ULVERIN_XMS        a number from 0 to 65535\n"
+              "  ULVERIN_DOSVER     a version from 1.00 to 255.99, such as 3.30\n"
+              "  ULVERIN_DESQVIEW   0 or 1\n"
+              "  ULVERIN_TRANSCRIPT a file name ending in .txt, .ans, .html, .htm or .png\n"
+              "  ULVERIN_ICE        0 or 1\n"
+              "  ULVERIN_DOTS       8 or 9\n"
+              "  ULVERIN_CURSOR     0 or 1\n"
+              "  ULVERIN_BAUD       0 (as fast as it goes) or a line's rate from 300 to 115200\n"
+              "  ULVERIN_RECORD     a file name ending in .gif\n");
     for (const pc::host::SettingInfo& k : pc::host::setting_table()) {
-        const bool beside = help.find(std::string("\n  ") + k.name + "  ") != std::string::npos;
-        const bool below = help.find(std::string("\n  ") + k.name + "\n") != std::string::npos;
-        EXPECT_TRUE(beside || below) << k.name;
+        const std::string values = k.brief ? k.brief : k.values;
+        EXPECT_NE(help.find(std::string("\n  ") + k.name), std::string::npos) << k.name;
+        EXPECT_NE(help.find(values + "\n"), std::string::npos) << values;
+    }
+    size_t start = 0;
+    while (start < help.size()) {
+        const size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
     }
 }
 

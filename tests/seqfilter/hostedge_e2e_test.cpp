@@ -296,6 +296,12 @@ struct StopCase {
     Wait wait;
     int sig;
 };
+void PrintTo(const StopCase& k, std::ostream* os) {
+    static const char* const WAITS[] = {"a FIFO output with no reader",
+                                        "a FIFO input with no writer",
+                                        "a FIFO input whose writer stalls"};
+    *os << WAITS[int(k.wait)] << ", SIG" << sigabbrev_np(k.sig);
+}
 
 class HostEdgeStop : public testing::TestWithParam<StopCase> {};
 

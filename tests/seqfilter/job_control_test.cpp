@@ -87,13 +87,23 @@ class Shell {
     std::string wrap_and_cursor() const {
         return shell_out(tmux_ + "display -p -t t '#{wrap_flag} #{cursor_flag}'");
     }
-    // Raw mode as the virtual PC sets it: the suspend key is off (it is a PC key then).
+    // Raw mode as the virtual PC sets it: no line editing, no echo, and no extended input
+    // processing, which the shell's line editor leaves on.
     bool raw() const {
-        int fd = open(tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         termios t{};
+        return modes(t) && !(t.c_lflag & (ICANON | ECHO | IEXTEN));
+    }
+    // Whether the terminal's suspend key is Ctrl-Z (as while the program works) or off (as
+    // while it waits for a key, which Ctrl-Z is then).
+    bool suspend_key() const {
+        termios t{};
+        return modes(t) && t.c_cc[VSUSP] == 0x1A;
+    }
+    bool modes(termios& t) const {
+        int fd = open(tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         bool got = fd >= 0 && tcgetattr(fd, &t) == 0;
         if (fd >= 0) close(fd);
-        return got && t.c_cc[VSUSP] == _POSIX_VDISABLE;
+        return got;
     }
 
   private:
@@ -143,8 +153,8 @@ bool have_tools() {
 
 TEST(SeqfilterJobs, StoppedFilterGoesOnInTheBackgroundAndEnds) {
     if (!have_tools()) GTEST_SKIP() << "tmux or bash is not installed";
-    // A stop by a signal with the keyboard in raw mode (there Ctrl-Z is a PC key), and by
-    // Ctrl-Z itself with standard input elsewhere (the display alone holds the terminal).
+    // A stop by a signal with the keyboard in raw mode, and by Ctrl-Z itself with standard
+    // input elsewhere (the display alone holds the terminal).
     for (bool ctrl_z : {false, true}) {
         SCOPED_TRACE(ctrl_z ? "Ctrl-Z, input from /dev/null" : "SIGTSTP, input from the terminal");
         testutil::TempDir dir;
@@ -235,6 +245,64 @@ TEST(SeqfilterJobs, ForegroundAgainBringsRawModeAndTheScreenBack) {
     ASSERT_TRUE(wait_until([&] { return ended(pid); }, 10)) << shell.screen();
     EXPECT_FALSE(shell.raw());
     EXPECT_EQ(shell.wrap_and_cursor(), "1 1\n");
+}
+
+// At 2400 baud the replay of 720 bytes takes 3 s of line time. Ctrl-Z stops it as it
+// stops any full-screen program, fg brings raw mode and the screen back, and the replay
+// goes on from where the line was: its time is the line's time and the time stopped. At
+// the prompt, where a key is awaited, Ctrl-Z is the PC's key 1Ah, which answers it.
+TEST(SeqfilterJobs, CtrlZStopsAReplayAndIsAKeyAtThePrompt) {
+    if (!have_tools()) GTEST_SKIP() << "tmux or bash is not installed";
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    testutil::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 80; i++)
+        text += "line " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+    ASSERT_EQ(text.size(), 720u);
+    testutil::write_file(dir.file("slow.cap"), text);
+    const double line_time = 720 * 10 / 2400.0;
+    Shell shell(dir);
+    ASSERT_TRUE(shell.ok()) << shell.error();
+    shell.type("export ULVERIN_BAUD=2400");
+
+    const Clock::time_point start = Clock::now();
+    pid_t pid = start_job(shell, dir, "slow.cap out.txt");
+    ASSERT_GT(pid, 0) << shell.screen();
+    ASSERT_TRUE(shell.wait_for("line 03")) << shell.screen();
+    EXPECT_TRUE(shell.raw());
+    EXPECT_TRUE(shell.suspend_key());
+    shell.key("C-z");
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.screen();
+    const Clock::time_point stopped = Clock::now();
+    EXPECT_EQ(proc_state(pid), 'T');
+    EXPECT_FALSE(shell.raw());
+    EXPECT_EQ(shell.wrap_and_cursor(), "1 1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(proc_state(pid), 'T');
+    const Clock::time_point resumed = Clock::now();
+    shell.type("fg");
+    ASSERT_TRUE(wait_until([&] { return shell.raw() || ended(pid); }, 10)) << shell.screen();
+    // Drawn again from scratch: the shell's lines are out of sight.
+    EXPECT_TRUE(wait_until([&] { return shell.screen().find("Stopped") == std::string::npos; }, 10))
+        << shell.screen();
+    ASSERT_TRUE(wait_until([&] { return ended(pid); }, 30)) << shell.screen();
+    const double took = seconds(Clock::now() - start), pause = seconds(resumed - stopped);
+    EXPECT_GE(took, line_time + pause - 0.3) << took << " s, stopped " << pause << " s";
+    EXPECT_LE(took, line_time + pause + 2.0) << took << " s, stopped " << pause << " s";
+    EXPECT_EQ(testutil::read_file(dir.file("out.txt")), text);
+
+    // The prompt: Ctrl-Z is a key there, any key but Y and Enter ends the program.
+    pid = start_job(shell, dir, "slow.cap");
+    ASSERT_GT(pid, 0) << shell.screen();
+    ASSERT_TRUE(shell.wait_for("View File? (Y/n)")) << shell.screen();
+    ASSERT_TRUE(wait_until([&] { return !shell.suspend_key(); }, 10));
+    EXPECT_TRUE(shell.raw());
+    shell.key("C-z");
+    ASSERT_TRUE(wait_until([&] { return ended(pid) || proc_state(pid) == 'T'; }, 10))
+        << shell.screen();
+    EXPECT_TRUE(ended(pid)) << shell.screen();
+    EXPECT_FALSE(shell.raw());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // final screen left in the terminal (its history too) when the program ends.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,7 +63,15 @@ std::string capture(int screen_rows) {
 struct Size {
     int cols, rows;   // the terminal
     int screen_rows;  // ULVERIN_ROWS
+    // The small-terminal notice is said: a row that held text was never in view whole. At
+    // 80x24 every row was (the top one while the window started, the others as it scrolled);
+    // at 40x10 the wide row never is, nor are the rows the cursor never came near on 50.
+    bool notice;
 };
+void PrintTo(const Size& s, std::ostream* os) {
+    *os << s.cols << "x" << s.rows << " terminal, " << s.screen_rows << " screen rows"
+        << (s.notice ? ", notice" : "");
+}
 
 class FitTest : public ::testing::TestWithParam<Size> {};
 
@@ -103,7 +112,7 @@ TEST_P(FitTest, CursorRowInViewThenTheWholeScreenKept) {
     ASSERT_NE(at, std::string::npos) << tmux.run("capture-pane -p -J -S - -t t").out;
     size_t after = at + final_rows.size();
     ASSERT_LT(after + 1, all.size());
-    if (fits) {
+    if (!size.notice) {
         EXPECT_EQ(testutil::read_file(dir.file("err.txt")), "");
         EXPECT_EQ(all[after], "EXITED");
     } else {
@@ -116,8 +125,9 @@ TEST_P(FitTest, CursorRowInViewThenTheWholeScreenKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FitTest,
-                         ::testing::Values(Size{80, 24, 25}, Size{80, 25, 25}, Size{100, 40, 25},
-                                           Size{40, 10, 25}, Size{80, 25, 50}),
+                         ::testing::Values(Size{80, 24, 25, false}, Size{80, 25, 25, false},
+                                           Size{100, 40, 25, false}, Size{40, 10, 25, true},
+                                           Size{80, 25, 50, true}),
                          [](const testing::TestParamInfo<Size>& p) {
                              return std::to_string(p.param.cols) + "x" +
                                     std::to_string(p.param.rows) + "_screen" +

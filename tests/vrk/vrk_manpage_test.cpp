@@ -74,6 +74,15 @@ TEST(VrkManPage, HoldsEveryMessageAsWritten) {
         EXPECT_NE(r.out.find(k.message + k.after), std::string::npos) << r.out;
         EXPECT_TRUE(testutil::man_says(page, k.message)) << k.message;
     }
+    // The one message on standard error: standard output holds what it held before.
+    testutil::TempDir dir;
+    testutil::write_file(dir.file("last.asc"), "F1 hello\nF3 last line");
+    testutil::RunOptions o;
+    o.cwd = dir.path();
+    const RunResult r = testutil::run(testutil::bin("vrk"), {"last"}, o);
+    const std::string dropped = "The last line has no line end and was not compiled => ";
+    EXPECT_EQ(r.err, "\r\n" + dropped + "F3 last line");
+    EXPECT_TRUE(testutil::man_says(page, dropped)) << dropped;
 }
 
 }  // namespace

@@ -227,10 +227,21 @@ struct SourceCase {
     std::string name, source;
     std::vector<std::pair<u16, std::string>> records;
     std::string out;
+    std::string err = "";  // a last line without a line end that would have given output
 };
+
+// A 5000-byte source whose last line has no CR LF, and sources cut by the limit in a line
+// that the rest ends (told by the limit's message) or does not.
+std::string at_the_limit(const std::string& last) {
+    std::string s = "F1 first\r\n";
+    while (s.size() < 4990) s += "; filler\r\n";
+    s.resize(5000 - 6);
+    return s + last;
+}
 
 TEST(VrkRun, MatchingRules) {
     const std::string a200(200, 'a'), a256(256, 'a');
+    const std::string told = "\r\nThe last line has no line end and was not compiled => ";
     const SourceCase cases[] = {
         {"shift and ctrl keys", "SF1 x\r\nCF10 y\r\n", {{0x5400, "x"}, {0x6700, "y"}}, ""},
         {"description later in the line", "F1 BS x\r\n", {{0x3B00, "BS x"}}, ""},
@@ -252,7 +263,33 @@ TEST(VrkRun, MatchingRules) {
          "F1 a\rF2 b\r\nF3 c\r\n",
          {{0x3B00, "a"}, {0x3D00, "c"}},
          ""},
-        {"last line without CR LF", "F1 a\r\nF2 b", {{0x3B00, "a"}}, ""},
+        {"last line without CR LF", "F1 a\r\nF2 b", {{0x3B00, "a"}}, "", told + "F2 b"},
+        {"LF line ends, the last without",
+         "F1 hello\nF3 last line",
+         {{0x3B00, "hello"}},
+         "",
+         told + "F3 last line"},
+        {"indented last line", "F1 a\r\n  f3 Last  ", {{0x3B00, "a"}}, "", told + "f3 Last"},
+        {"last line naming no key", "F1 a\r\nXX", {{0x3B00, "a"}}, "", told + "XX"},
+        {"last line of one character", "F1 a\r\nx", {{0x3B00, "a"}}, ""},
+        {"last line a comment", "F1 a\r\n; the end", {{0x3B00, "a"}}, ""},
+        {"last line of spaces", "F1 a\r\n   ", {{0x3B00, "a"}}, ""},
+        {"last line ended by a CR alone", "F1 a\r\nF2 cr\r", {{0x3B00, "a"}, {0x3C00, "cr"}}, ""},
+        {"the whole source one line", "F1 only", {}, "", told + "F1 only"},
+        {"5000 bytes, the last line without CR LF",
+         at_the_limit("F2 end"),
+         {{0x3B00, "first"}},
+         "",
+         told + "F2 end"},
+        {"cut by the limit in a line the rest ends",
+         at_the_limit("F2 cut by the limit\r\n"),
+         {{0x3B00, "first"}},
+         "\r\nOnly the first 5000 bytes were compiled, the rest was not: K.ASC"},
+        {"cut by the limit in the last line",
+         at_the_limit("F2 cut by the limit"),
+         {{0x3B00, "first"}},
+         "",
+         told + "F2 cut"},
         {"1Ah after the last line", "F1 a\r\n\x1A", {{0x3B00, "a"}}, ""},
         {"a line over 500 bytes",
          "F1 " + a200 + std::string(297, ' ') + "XYF2 zzz\r\n",
@@ -271,6 +308,7 @@ TEST(VrkRun, MatchingRules) {
         auto r = vrk(d.path(), {"k"});
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(r.err, k.err);
         EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
     }
 }
@@ -474,7 +512,11 @@ TEST(VrkRun, LfOnlySourceCompilesEveryLine) {
          {{0x3B00, "dial"}, {0x5400, "x"}, {0x0E7F, "\x1B[3~"}},
          ""},
         {"not found", "hello world\nF2 y\n", {{0x3C00, "y"}}, NOTFOUND + "HELLO world"},
-        {"last line without LF", "F1 a\nF2 b", {{0x3B00, "a"}}, ""},
+        {"last line without LF",
+         "F1 a\nF2 b",
+         {{0x3B00, "a"}},
+         "",
+         "\r\nThe last line has no line end and was not compiled => F2 b"},
         {"1Ah after the last line", "F1 a\n\x1A", {{0x3B00, "a"}}, ""},
     };
     for (const auto& k : cases) {
@@ -482,6 +524,7 @@ TEST(VrkRun, LfOnlySourceCompilesEveryLine) {
         write_file(d.file("K.ASC"), k.source);
         r = vrk(d.path(), {"k"});
         EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(r.err, k.err);
         EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
     }
 }
@@ -492,7 +535,12 @@ TEST(VrkRun, SourceWithACrKeepsCrLfLineEnds) {
         {"CR alone: the first line only", "F1 a\rF2 b\rF3 c\r", {{0x3B00, "a"}}, ""},
         // The LF alone ends the first line and keeps its place in its text; the byte after
         // it starts a drop up to the next CR.
-        {"mixed", "F1 a\nF2 b\r\nF3 c\r\nF4 d\nF5 e\n", {{0x3B00, "a\n"}, {0x3D00, "c"}}, ""},
+        // The last line, up to the drop, has no CR LF after it.
+        {"mixed",
+         "F1 a\nF2 b\r\nF3 c\r\nF4 d\nF5 e\n",
+         {{0x3B00, "a\n"}, {0x3D00, "c"}},
+         "",
+         "\r\nThe last line has no line end and was not compiled => F4 d\n"},
         {"one CR at the very end", "F1 a\nF2 b\nF3 c\r", {{0x3B00, "a\n"}}, ""},
     };
     for (const auto& k : cases) {
@@ -501,6 +549,7 @@ TEST(VrkRun, SourceWithACrKeepsCrLfLineEnds) {
         write_file(d.file("K.ASC"), k.source);
         auto r = vrk(d.path(), {"k"});
         EXPECT_EQ(r.out, k.out);
+        EXPECT_EQ(r.err, k.err);
         EXPECT_EQ(hex(read_file(d.file("K.BIN"))), hex(table("K.VRK", k.records)));
     }
 }
