@@ -33,16 +33,7 @@ constexpr int COLS = 80;
 constexpr int GLYPH = 16;  // the 25-row screen's glyph height
 const std::string SHOWN = "/tmp/corpus-pictures";
 
-// The shared corpus: ULV_CORPUS, else beside the source tree, else in the workplace's
-// shared folder (as SeqfilterRun.RealCaptures finds it). Empty when none is there.
-std::string corpus_dir() {
-    const char* named = std::getenv("ULV_CORPUS");
-    for (const std::string& c :
-         {std::string(named ? named : ""), testutil::source_path("../shared/corpus"),
-          std::string("/work/shared/corpus")})
-        if (!c.empty() && std::filesystem::is_directory(c)) return c;
-    return "";
-}
+using testutil::corpus_dir;
 
 bool updating() {
     const char* u = std::getenv("ULV_UPDATE_REFERENCE");

@@ -158,17 +158,7 @@ TEST(SeqfilterRun, SequenceAndCommandAcrossTheChunkBoundary) {
 }
 
 TEST(SeqfilterRun, RealCaptures) {
-    // The shared corpus: ULV_CORPUS, else beside the source tree, else in the workplace's
-    // shared folder (where a clone elsewhere finds it).
-    std::string corpus;
-    const char* named = std::getenv("ULV_CORPUS");
-    for (const std::string& c :
-         {std::string(named ? named : ""), testutil::source_path("../shared/corpus"),
-          std::string("/work/shared/corpus")})
-        if (!c.empty() && std::filesystem::is_directory(c)) {
-            corpus = c;
-            break;
-        }
+    const std::string corpus = testutil::corpus_dir();
     if (corpus.empty()) GTEST_SKIP() << "no corpus (ULV_CORPUS names one)";
     int seen = 0;
     for (const char* sub : {"ans", "avt", "cap"}) {

@@ -32,16 +32,6 @@ using testutil::read_file;
 using testutil::run;
 using testutil::write_file;
 
-// The shared corpus beside the tree (../shared in the main tree, ../../shared in a
-// worktree), or empty.
-std::string corpus() {
-    for (const char* rel : {"../shared/corpus", "../../shared/corpus"}) {
-        const std::string p = testutil::source_path(rel);
-        if (fs::is_directory(p + "/ans")) return fs::canonical(p).string();
-    }
-    return "";
-}
-
 // The files of a folder as seqrender walks it: relative names, hidden ones left out.
 std::vector<std::string> files_of(const std::string& dir) {
     std::vector<std::string> out;
@@ -68,8 +58,8 @@ const std::vector<std::string> FORMATS = {"png", "html", "txt", "json"};
 class SeqrenderCorpus : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = corpus();
-        ASSERT_FALSE(root.empty()) << "the shared corpus is not beside the tree";
+        root = testutil::corpus_dir();
+        ASSERT_FALSE(root.empty()) << "no shared corpus (ULV_CORPUS names one)";
         files = files_of(root);
         ASSERT_GT(files.size(), 30u);
     }

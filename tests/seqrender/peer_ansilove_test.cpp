@@ -20,14 +20,7 @@ namespace {
 
 const char* const PEER = "/usr/bin/ansilove";
 
-std::string corpus_dir() {
-    const char* named = std::getenv("ULV_CORPUS");
-    for (const std::string& c :
-         {std::string(named ? named : ""), testutil::source_path("../shared/corpus"),
-          std::string("/work/shared/corpus")})
-        if (!c.empty() && std::filesystem::is_directory(c)) return c;
-    return "";
-}
+using testutil::corpus_dir;
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) {
     return {s.begin(), s.end()};

@@ -16,14 +16,7 @@ namespace {
 
 constexpr int COLS = 80;
 
-std::string corpus_dir() {
-    const char* named = std::getenv("ULV_CORPUS");
-    for (const std::string& c :
-         {std::string(named ? named : ""), testutil::source_path("../shared/corpus"),
-          std::string("/work/shared/corpus")})
-        if (!c.empty() && std::filesystem::is_directory(c)) return c;
-    return "";
-}
+using testutil::corpus_dir;
 
 bool read(const std::string& name, const std::string& data, sr::ArtInfo& info, out::Cells& cells) {
     const std::vector<std::uint8_t> bytes(data.begin(), data.end());

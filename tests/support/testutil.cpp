@@ -151,5 +151,14 @@ std::string bin(const std::string& name) {
 std::string source_path(const std::string& rel) {
     return std::string(ULV_SOURCE_DIR) + "/" + rel;
 }
+std::string corpus_dir() {
+    const char* named = std::getenv("ULV_CORPUS");
+    for (const std::string& c :
+         {std::string(named ? named : ""), source_path("../shared/corpus"),
+          source_path("../../shared/corpus"), std::string("/work/shared/corpus")})
+        if (!c.empty() && std::filesystem::is_directory(c + "/ans"))
+            return std::filesystem::canonical(c).string();
+    return "";
+}
 
 }  // namespace testutil

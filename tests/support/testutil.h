@@ -46,5 +46,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 std::string bin(const std::string& name);
 // Path of a file in the source tree.
 std::string source_path(const std::string& rel);
+// The shared corpus of real art and captures: ULV_CORPUS, else beside the source tree, else
+// in the workplace's shared folder (where a clone elsewhere finds it); empty when none is.
+std::string corpus_dir();
 
 }  // namespace testutil
