@@ -302,7 +302,18 @@ TEST(SeqfilterJobs, CtrlZStopsAReplayAndIsAKeyAtThePrompt) {
     ASSERT_TRUE(wait_until([&] { return ended(pid) || proc_state(pid) == 'T'; }, 10))
         << shell.screen();
     EXPECT_TRUE(ended(pid)) << shell.screen();
-    EXPECT_FALSE(shell.raw());
+    // The modes the program left, as the shell's next command gets them (the shell's own
+    // line editing turns echo and canonical input off while it reads a line).
+    shell.type("stty -a > modes.txt");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return testutil::read_file(dir.file("modes.txt")).find("icanon") != std::string::npos;
+        },
+        10))
+        << shell.screen();
+    const std::string modes = testutil::read_file(dir.file("modes.txt"));
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
 }
 
 }  // namespace
