@@ -166,26 +166,20 @@ class Walker {
     std::vector<out::FileKey> stack_;  // the folders being walked, outermost first
 };
 
-// Reads fd to its end into buf, at most INPUT_LIMIT bytes; `hint` is the size it may have.
-bool read_fd(int fd, std::uint64_t hint, std::vector<std::uint8_t>& buf, std::string& err) {
-    if (hint > INPUT_LIMIT) {
-        err = too_large();
-        return false;
-    }
-    // One byte more than the size, so that the end is seen in the next read.
-    buf.resize(std::max<std::uint64_t>(hint + 1, 1 << 16));
+// Reads into buf with read(p, n) (the bytes taken, 0 at the end, below 0 with err set), buf
+// first `first` bytes long and grown as it fills: at most INPUT_LIMIT bytes.
+template <class Read>
+bool read_limited(std::vector<std::uint8_t>& buf, std::uint64_t first, Read read,
+                  std::string& err) {
+    buf.resize(first);
     size_t n = 0;
     for (;;) {
         if (n == buf.size()) {
             if (n > INPUT_LIMIT) break;
             buf.resize(std::min<std::uint64_t>(buf.size() * 2, INPUT_LIMIT + 1));
         }
-        const ssize_t r = ::read(fd, buf.data() + n, buf.size() - n);
-        if (r < 0) {
-            if (errno == EINTR && !out::stop_requested()) continue;
-            err = errno == EINTR ? "stopped" : std::strerror(errno);
-            return false;
-        }
+        const long long r = read(buf.data() + n, buf.size() - n);
+        if (r < 0) return false;
         if (r == 0) break;
         n += static_cast<size_t>(r);
     }
@@ -195,6 +189,27 @@ bool read_fd(int fd, std::uint64_t hint, std::vector<std::uint8_t>& buf, std::st
     }
     buf.resize(n);
     return true;
+}
+
+// Reads fd to its end into buf, at most INPUT_LIMIT bytes; `hint` is the size it may have.
+bool read_fd(int fd, std::uint64_t hint, std::vector<std::uint8_t>& buf, std::string& err) {
+    if (hint > INPUT_LIMIT) {
+        err = too_large();
+        return false;
+    }
+    // One byte more than the size, so that the end is seen in the next read.
+    return read_limited(
+        buf, std::max<std::uint64_t>(hint + 1, 1 << 16),
+        [&](std::uint8_t* p, size_t n) -> long long {
+            for (;;) {
+                const ssize_t r = ::read(fd, p, n);
+                if (r >= 0) return r;
+                if (errno == EINTR && !out::stop_requested()) continue;
+                err = errno == EINTR ? "stopped" : std::strerror(errno);
+                return -1;
+            }
+        },
+        err);
 }
 
 }  // namespace
@@ -282,29 +297,19 @@ bool PackReader::read(const std::string& path, std::size_t member, std::vector<s
         return false;
     }
     // The bytes as they come, whatever size the header says: at most one more than the limit.
-    buf.resize(archive_entry_size_is_set(e) ? static_cast<size_t>(archive_entry_size(e)) + 1
-                                            : static_cast<size_t>(1) << 16);
-    size_t n = 0;
-    for (;;) {
-        if (n == buf.size()) {
-            if (n > INPUT_LIMIT) break;
-            buf.resize(std::min<std::uint64_t>(buf.size() * 2, INPUT_LIMIT + 1));
-        }
-        const la_ssize_t r = archive_read_data(ar_, buf.data() + n, buf.size() - n);
-        if (r < 0) {
-            err = archive_reason(ar_);
-            close();
-            return false;
-        }
-        if (r == 0) break;
-        n += static_cast<size_t>(r);
-    }
-    if (n > INPUT_LIMIT) {
-        err = too_large();
-        return false;
-    }
-    buf.resize(n);
-    return true;
+    return read_limited(
+        buf,
+        archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(archive_entry_size(e)) + 1
+                                     : std::uint64_t(1) << 16,
+        [&](std::uint8_t* p, size_t n) -> long long {
+            const la_ssize_t r = archive_read_data(ar_, p, n);
+            if (r < 0) {
+                err = archive_reason(ar_);
+                close();
+            }
+            return r;
+        },
+        err);
 }
 
 }  // namespace sr

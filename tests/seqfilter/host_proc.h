@@ -2,8 +2,10 @@
 // descriptors, environment and folder, a deadline on every wait, and the signals it is sent.
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -300,5 +303,21 @@ inline std::string make_capture(size_t size, bool dense = false, bool bells = fa
     s.resize(size);
     return s;
 }
+
+// A 64 KiB tmpfs at DIR/small, or none when mounting is refused (not root).
+class SmallTmpfs : public testing::Test {
+  protected:
+    void SetUp() override {
+        small_ = dir_.file("small");
+        std::filesystem::create_directory(small_);
+        mounted_ = mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
+    void TearDown() override {
+        if (mounted_ && umount(small_.c_str()) != 0) umount2(small_.c_str(), MNT_DETACH);
+    }
+    testutil::TempDir dir_;
+    std::string small_;
+    bool mounted_ = false;
+};
 
 }  // namespace hostproc

@@ -141,21 +141,7 @@ TEST(HostEdgePipeInput, CatOfWholeChunksEndsByItself) {
 
 // ---- a full disk
 
-// A 64 KiB tmpfs at DIR/small, or none when mounting is refused (not root).
-class HostEdgeFullDisk : public testing::Test {
-  protected:
-    void SetUp() override {
-        small_ = dir_.file("small");
-        std::filesystem::create_directory(small_);
-        mounted_ = mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-    }
-    void TearDown() override {
-        if (mounted_ && umount(small_.c_str()) != 0) umount2(small_.c_str(), MNT_DETACH);
-    }
-    TempDir dir_;
-    std::string small_;
-    bool mounted_ = false;
-};
+class HostEdgeFullDisk : public SmallTmpfs {};
 
 TEST_F(HostEdgeFullDisk, OutputIsAnExactPrefix) {
     const std::string input = make_capture(1 << 20);

@@ -191,21 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputRefusal, testing::ValuesIn(REFUSALS),
 
 // ---- a failed output leaves the old file
 
-// A 64 KiB tmpfs at DIR/small; mounting needs root, as the suite has in CI.
-class OutputFullDisk : public testing::Test {
-  protected:
-    void SetUp() override {
-        small_ = dir_.file("small");
-        fs::create_directory(small_);
-        mounted_ = mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-    }
-    void TearDown() override {
-        if (mounted_ && umount(small_.c_str()) != 0) umount2(small_.c_str(), MNT_DETACH);
-    }
-    TempDir dir_;
-    std::string small_;
-    bool mounted_ = false;
-};
+class OutputFullDisk : public SmallTmpfs {};
 
 TEST_F(OutputFullDisk, FailedTranscriptLeavesTheOldOne) {
     if (!mounted_) GTEST_SKIP() << "no tmpfs could be mounted (not root)";
