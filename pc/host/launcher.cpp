@@ -240,6 +240,8 @@ void vrk_files(const std::string& arg, std::vector<std::string>& files) {
 // The host files a name the program is given may open: the kernel takes '\\' as '/' and
 // finds each part of a name in any case, so IN.ANS opens in.ans. The name itself, and every
 // existing file that matches it so.
+constexpr size_t MAX_SPELLINGS = 16;
+
 void host_names(const std::string& name, std::vector<std::string>& files) {
     files.push_back(name);
     std::string path = name;
@@ -261,8 +263,11 @@ void host_names(const std::string& name, std::vector<std::string>& files) {
                 continue;
             }
             if (DIR* d = opendir(base.c_str())) {
+                // Names that differ only in case are few; a bound keeps a crafted tree of
+                // them from multiplying the paths at every part.
                 while (const dirent* e = readdir(d))
-                    if (strcasecmp(e->d_name, part.c_str()) == 0) next.push_back(join + e->d_name);
+                    if (strcasecmp(e->d_name, part.c_str()) == 0 && next.size() < MAX_SPELLINGS)
+                        next.push_back(join + e->d_name);
                 closedir(d);
             }
         }
