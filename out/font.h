@@ -1,5 +1,5 @@
-// The PC's ROM fonts in code page 437, read from the Debian font packages: the VGA 8x16,
-// the EGA 8x14 and the BIOS 8x8, each drawn at its own pixel size.
+// The PC's ROM fonts in code page 437: the VGA 8x16, the EGA 8x14 and the BIOS 8x8, drawn
+// from the Debian font packages when the outputs are built and kept in the program.
 #pragma once
 #include <array>
 #include <string>
@@ -14,13 +14,13 @@ struct Font {
     std::array<std::array<u8, 16>, 256> glyphs{};
 };
 
-// Where the font of that glyph height (16, 14 or 8) lies, and the package it comes in;
-// nullptr for another height.
+// The file the font of that glyph height (16, 14 or 8) was drawn from, and the package it
+// comes in; nullptr for another height.
 const char* font_path(int height);
 const char* font_package(int height);
 
-// The font of that glyph height, read once and kept. On failure returns nullptr and puts a
-// message that names the file (and the package that holds it) in err.
+// The font of that glyph height. For another height returns nullptr and puts a message in
+// err.
 const Font* pc_font(int height, std::string& err);
 
 }  // namespace out
