@@ -1,6 +1,5 @@
 #include "seqrender/inputs.h"
 
-#include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "seqrender/packlib.h"
 
 namespace sr {
 
@@ -41,19 +42,24 @@ out::FileKey key_of(const struct stat& st) {
 const char NOT_REGULAR[] = "not a regular file";
 
 struct archive* open_pack(const std::string& path, std::string& err) {
-    struct archive* ar = archive_read_new();
-    archive_read_support_format_zip(ar);
-    if (archive_read_open_filename(ar, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-        const char* why = archive_error_string(ar);
+    const PackLib& la = pack_lib();
+    if (!la.loaded()) {
+        err = la.why;
+        return nullptr;
+    }
+    struct archive* ar = la.read_new();
+    la.support_zip(ar);
+    if (la.open_filename(ar, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        const char* why = la.error_string(ar);
         err = why ? why : "cannot be read as a ZIP pack";
-        archive_read_free(ar);
+        la.read_free(ar);
         return nullptr;
     }
     return ar;
 }
 
 std::string archive_reason(struct archive* ar) {
-    const char* why = archive_error_string(ar);
+    const char* why = pack_lib().error_string(ar);
     return why ? why : "cannot be read";
 }
 
@@ -130,21 +136,22 @@ class Walker {
         std::string why;
         struct archive* ar = open_pack(path, why);
         if (!ar) return error(path, why);
+        const PackLib& la = pack_lib();
         struct archive_entry* e = nullptr;
         for (std::size_t place = 0;; place++) {
-            const int r = archive_read_next_header(ar, &e);
+            const int r = la.next_header(ar, &e);
             if (r == ARCHIVE_EOF) break;
             if (r < ARCHIVE_WARN) {
                 error(path, archive_reason(ar));
                 break;
             }
-            const char* mname = archive_entry_pathname(e);
+            const char* mname = la.pathname(e);
             if (!mname) {
                 error(path + ":#" + std::to_string(place + 1), "a member without a name");
                 continue;
             }
             const std::string name = path + ":" + mname;
-            if (archive_entry_filetype(e) == AE_IFDIR) continue;
+            if (la.filetype(e) == AE_IFDIR) continue;
             std::string rel;
             bool hidden = false;
             if (!member_rel(mname, rel, hidden)) {
@@ -152,13 +159,13 @@ class Walker {
                 continue;
             }
             if (hidden) continue;
-            if (archive_entry_filetype(e) != AE_IFREG) {
+            if (la.filetype(e) != AE_IFREG) {
                 error(name, NOT_REGULAR);
                 continue;
             }
             w_.inputs.push_back({Input::Source::Member, name, path, prefix + rel, place});
         }
-        archive_read_free(ar);
+        la.read_free(ar);
     }
 
     Walk& w_;
@@ -268,7 +275,7 @@ PackReader::~PackReader() {
 }
 
 void PackReader::close() {
-    if (ar_) archive_read_free(ar_);
+    if (ar_) pack_lib().read_free(ar_);
     ar_ = nullptr;
     next_ = 0;
 }
@@ -281,9 +288,10 @@ bool PackReader::read(const std::string& path, std::size_t member, std::vector<s
         ar_ = open_pack(path, err);
         if (!ar_) return false;
     }
+    const PackLib& la = pack_lib();
     struct archive_entry* e = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(ar_, &e);
+        const int r = la.next_header(ar_, &e);
         if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
             err = r == ARCHIVE_EOF ? "the pack changed while it was read" : archive_reason(ar_);
             close();
@@ -291,18 +299,16 @@ bool PackReader::read(const std::string& path, std::size_t member, std::vector<s
         }
         if (next_++ == member) break;
     }
-    if (archive_entry_size_is_set(e) &&
-        static_cast<std::uint64_t>(archive_entry_size(e)) > INPUT_LIMIT) {
+    if (la.size_is_set(e) && static_cast<std::uint64_t>(la.size(e)) > INPUT_LIMIT) {
         err = too_large();
         return false;
     }
     // The bytes as they come, whatever size the header says: at most one more than the limit.
     return read_limited(
         buf,
-        archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(archive_entry_size(e)) + 1
-                                     : std::uint64_t(1) << 16,
+        la.size_is_set(e) ? static_cast<std::uint64_t>(la.size(e)) + 1 : std::uint64_t(1) << 16,
         [&](std::uint8_t* p, size_t n) -> long long {
-            const la_ssize_t r = archive_read_data(ar_, p, n);
+            const la_ssize_t r = la.read_data(ar_, p, n);
             if (r < 0) {
                 err = archive_reason(ar_);
                 close();

@@ -2,14 +2,14 @@
 // into a list of files to render, each with the name of its outputs; and their bytes, read
 // once, at most INPUT_LIMIT of them.
 #pragma once
-#include <archive.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "out/outfile.h"
+
+struct archive;
 
 namespace sr {
 

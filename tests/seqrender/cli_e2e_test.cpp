@@ -150,7 +150,8 @@ TEST(SeqrenderManPage, EveryOptionAndMessageIsOnThePage) {
     for (const char* msg :
          {"larger than 64 MiB, the most an input may have", "not a regular file",
           "seqrender: a2/x.ans: not rendered: out/x.ans.png is already the output of a1/x.ans",
-          "its output art/x.ans.png is a file this run reads", HINT})
+          "its output art/x.ans.png is a file this run reads",
+          "ZIP packs are read with libarchive.so.13 (the Debian package libarchive13): ", HINT})
         EXPECT_TRUE(testutil::man_says(page, msg)) << msg;
 }
 
