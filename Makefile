@@ -81,7 +81,8 @@ demo: deps $(BUILD)/CMakeCache.txt
 # Only the programs and their man pages, stripped: built in $(BUILD) when it is configured,
 # else in a build of their own without tests or benchmarks, which needs cmake, g++,
 # libpng, giflib, libarchive, and the PC fonts with FreeType to draw them into the programs
-# (the installed programs need neither): PREFIX (default /usr/local) and DESTDIR as usual.
+# (the installed programs need the C library, and seqrender libarchive for ZIP packs):
+# PREFIX (default /usr/local) and DESTDIR as usual.
 INSTALL_BUILD ?= build-install
 INSTALL_DIR = $(if $(wildcard $(BUILD)/CMakeCache.txt),$(BUILD),$(INSTALL_BUILD))
 DESTDIR ?=

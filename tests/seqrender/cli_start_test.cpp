@@ -1,6 +1,7 @@
 // What a run loads at its start: a run of plain files loads neither libarchive nor FreeType
-// (the fonts are compiled in), a pack loads libarchive when it is read, and a libarchive
-// that cannot be loaded is named with its package.
+// (the fonts are compiled in), and where the build links the codecs and the C++ runtime in,
+// nothing but the C library; a pack loads libarchive when it is read, and a libarchive that
+// cannot be loaded is named with its package.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,10 @@ TEST(SeqrenderStart, APackAloneLoadsLibarchiveAndNothingLoadsFreetype) {
     EXPECT_NE(at_start.find("libc.so"), std::string::npos) << plain.err.substr(0, 2000);
     EXPECT_EQ(at_start.find("libarchive"), std::string::npos) << at_start;
     EXPECT_EQ(at_start.find("libfreetype"), std::string::npos) << at_start;
+#if ULV_STARTS_ON_LIBC
+    // libpng, zlib, giflib and the C++ runtime linked in.
+    EXPECT_EQ(at_start, "libm.so.6\nlibc.so.6\n");
+#endif
 
     const auto packed = run(bin("seqrender"), {"-o", "out", "pack.zip"}, o);
     EXPECT_EQ(packed.exit_code, 0) << packed.err;
