@@ -15,7 +15,7 @@ constexpr u8 PALETTE[16][3] = {
 // A monochrome screen's three levels, as palette colours.
 constexpr int MONO_BLACK = 0, MONO_NORMAL = 7, MONO_INTENSE = 15;
 
-Look make_look(u8 attr, bool mono, bool ice) {
+constexpr Look make_look(u8 attr, bool mono, bool ice) {
     Look l;
     const bool blink_bit = attr & 0x80;
     if (!mono) {
@@ -41,20 +41,26 @@ Look make_look(u8 attr, bool mono, bool ice) {
     return l;
 }
 
-// Every attribute's look, for colour and mono, without and with ice.
+// Every attribute's look, for colour and mono, without and with ice; made by the compiler,
+// so that a start computes none of it.
 struct Looks {
     Look of[2][2][256];
-    char hex[16][8];
-    Looks() {
+    char hex[16][8] = {};
+    constexpr Looks() {
         for (int m = 0; m < 2; m++)
             for (int i = 0; i < 2; i++)
                 for (int a = 0; a < 256; a++) of[m][i][a] = make_look(u8(a), m == 1, i == 1);
-        for (int c = 0; c < 16; c++)
-            std::snprintf(hex[c], sizeof hex[c], "#%02x%02x%02x", PALETTE[c][0], PALETTE[c][1],
-                          PALETTE[c][2]);
+        constexpr char DIGITS[] = "0123456789abcdef";
+        for (int c = 0; c < 16; c++) {
+            hex[c][0] = '#';
+            for (int k = 0; k < 3; k++) {
+                hex[c][1 + 2 * k] = DIGITS[PALETTE[c][k] >> 4];
+                hex[c][2 + 2 * k] = DIGITS[PALETTE[c][k] & 15];
+            }
+        }
     }
 };
-const Looks LOOKS;
+constexpr Looks LOOKS;
 
 void append_number(std::string& out, int n) {
     char buf[12];

@@ -232,10 +232,13 @@ int run(const Args& args, const Renderer& renderer, const Console& console) {
     std::atomic<std::size_t> failures{0};
     bool stdout_failed = false;
     PackReader pack;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(args.jobs > 0 ? static_cast<std::size_t>(args.jobs) : cores,
-                                 tasks.size()));
+    // The machine's cores are asked for only when there are files to share out.
+    std::size_t threads = 1;
+    if (tasks.size() > 1) {
+        const std::size_t jobs = args.jobs > 0 ? static_cast<std::size_t>(args.jobs)
+                                               : std::max(1u, std::thread::hardware_concurrency());
+        threads = std::min(jobs, tasks.size());
+    }
     // -o -: how far the jobs may run ahead of standard output, which takes them in order.
     const std::size_t window = 4 * threads;
 
