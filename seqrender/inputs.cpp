@@ -198,15 +198,17 @@ bool read_limited(std::vector<std::uint8_t>& buf, std::uint64_t first, Read read
     return true;
 }
 
-// Reads fd to its end into buf, at most INPUT_LIMIT bytes; `hint` is the size it may have.
+// Reads fd to its end into buf, at most INPUT_LIMIT bytes; `hint` is the size it may have
+// (0: not known).
 bool read_fd(int fd, std::uint64_t hint, std::vector<std::uint8_t>& buf, std::string& err) {
     if (hint > INPUT_LIMIT) {
         err = too_large();
         return false;
     }
-    // One byte more than the size, so that the end is seen in the next read.
+    // One byte more than the size, so that the end is seen in the next read; a pipe's bytes
+    // in reads of 64 KiB.
     return read_limited(
-        buf, std::max<std::uint64_t>(hint + 1, 1 << 16),
+        buf, hint > 0 ? hint + 1 : std::uint64_t(1) << 16,
         [&](std::uint8_t* p, size_t n) -> long long {
             for (;;) {
                 const ssize_t r = ::read(fd, p, n);
