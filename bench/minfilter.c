@@ -309,7 +309,7 @@ static int step(unsigned char c) {
         unsigned char v = c ? c - 1 : 0;
         if (slot[1] == 0xFF) return slot[1] = v, 1;
         x = slot[0] = v, limit_x(), gotoxy(x, slot[1]);
-        memset(slot, 0xFF, 3), cmd_clear();
+        slot[0] = slot[1] = 0xFF, cmd_clear();
         return 0;
     }
     if (scrollwait) { /* lines, top, left, bottom, right: rows of the window only */
