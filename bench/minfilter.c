@@ -7,6 +7,7 @@
  *
  * -s: the final screen into SCREEN, the raw cells (character, attribute) row by row. */
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -42,7 +43,12 @@ static void moved(unsigned nx, unsigned ny) {
 }
 /* n cells at the cursor, running on into the next rows; a cell below the window scrolls it
  * first. in_window: what runs on below the window is left out (a clear). */
-static void put(unsigned n, unsigned short cell, int in_window) {
+static inline void put(unsigned n, unsigned short cell, int in_window) {
+    if (n == 1 && x < COLS && y <= LAST_Y) { /* the usual cell: on the window, no scroll */
+        scr[(TOP + y) * COLS + x] = cell;
+        if (++x == COLS) x = 0, y++;
+        return;
+    }
     unsigned cx = x & 0xFF, cy = y & 0xFF, first = 1;
     for (;; first = 0) {
         if (in_window && !first && (cy > LAST_Y || cx >= COLS)) {
@@ -219,16 +225,27 @@ static int ansi(unsigned char c) {
     return r;
 }
 
-/* AVATAR: ^L, ^Y c n, and ^V with its commands. */
-static unsigned char leadin, attrwait, gotowait, scrollwait, clearwait, patwait, rep, countwait;
+/* AVATAR: ^L, ^Y c n, and ^V with its commands. The command state is cleared as a whole at
+ * the end of every code; the operand slots are not. */
+static unsigned char cmd[8];
+#define leadin cmd[0]
+#define attrwait cmd[1]
+#define gotowait cmd[2]
+#define scrollwait cmd[3]
+#define clearwait cmd[4]
+#define patwait cmd[5]
+#define rep cmd[6] /* 19h after ^Y, then the character to repeat */
+#define countwait cmd[7]
 static unsigned char slot[3] = {0xFF, 0xFF, 0xFF}, area[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 static unsigned char playing, count, lengot, complete, pat[100];
 static unsigned length, wpos;
 static void cmd_clear(void) {
-    leadin = attrwait = gotowait = scrollwait = clearwait = patwait = rep = countwait = 0;
+    memset(cmd, 0, sizeof cmd);
 }
 static int busy(void) {
-    return leadin | attrwait | gotowait | scrollwait | clearwait | patwait | rep | countwait;
+    uint64_t any;
+    memcpy(&any, cmd, sizeof any);
+    return any != 0;
 }
 static int code(unsigned char c) {
     return c == 0 || c == 0x0C || c == 0x16 || c == 0x19;
@@ -321,7 +338,11 @@ static int step(unsigned char c) {
         return 0;
     }
     if (countwait) {
-        for (unsigned n = c; n; n--) show(rep);
+        /* Characters without a control action go on as one run of cells. */
+        if (c && (rep > 0x0D || rep == 0x0B || (rep && rep < 0x07)))
+            put(c, (unsigned short)(rep | attr << 8), 0);
+        else
+            for (unsigned n = c; n; n--) show(rep);
         cmd_clear();
         return 0;
     }
@@ -348,6 +369,11 @@ static int step(unsigned char c) {
 }
 
 static unsigned char in[1 << 20], out[1 << 20];
+static int write_all(int fd, const unsigned char* p, size_t n) {
+    for (ssize_t k; n; p += k, n -= (size_t)k)
+        if ((k = write(fd, p, n)) <= 0) return -1;
+    return 0;
+}
 int main(int argc, char** argv) {
     const char* shot = 0;
     if (argc == 5 && !strcmp(argv[1], "-s")) shot = argv[2], argv += 2, argc -= 2;
@@ -367,17 +393,20 @@ int main(int argc, char** argv) {
     while ((n = read(fi, in, sizeof in)) > 0) {
         for (ssize_t i = 0; i < n; i++) {
             unsigned char c = in[i];
-            if (busy() || code(c))
+            /* Outside any code and sequence, a printable byte is text for both stages. */
+            if (c >= 0x20 && !inseq && !busy())
+                put(1, (unsigned short)(c | attr << 8), 0), out[o++] = c;
+            else if (busy() || code(c))
                 step(c), ansi(0);
             else if (ansi(c))
                 show(c), out[o++] = c;
             if (o == sizeof out) {
-                if (write(fo, out, o) != (ssize_t)o) return perror("minfilter"), 1;
+                if (write_all(fo, out, o)) return perror("minfilter"), 1;
                 o = 0;
             }
         }
     }
-    if (n < 0 || write(fo, out, o) != (ssize_t)o || close(fo)) return perror("minfilter"), 1;
+    if (n < 0 || write_all(fo, out, o) || close(fo)) return perror("minfilter"), 1;
     if (shot) {
         unsigned char cells[ROWS * COLS * 2];
         for (int i = 0; i < ROWS * COLS; i++)

@@ -204,6 +204,8 @@ TEST(Yardstick, SameAsTheFilterWhereTheScreenIsHardestToModel) {
         {"parameters past the first twenty characters of a sequence",
          "\x1b[" + std::string(30, ';') + "5;10Hx"},
         {"a sequence ended by a code, and one cut by the end", "\x1b[3\x19-\x05m\x1b[12;3"s},
+        {"a repeat of no characters with the cursor below the window: nothing scrolls",
+         "a\x16\x08\x60\x01\x19-\x00"s},
         {"a pattern cut by the end",
          "\x16\x19\x10"
          "abc"s},
