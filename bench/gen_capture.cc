@@ -2,8 +2,10 @@
 // art (block characters, colours, cursor movement, line clearing), prose with long lines,
 // and AVATAR codes (attributes, repeats, positioning, patterns). With "dense" after N, a
 // capture thick with screen work instead: short text lines among screen and line clears,
-// cursor moves, colours, long repeats and patterns of repeats. The same arguments give the
-// same bytes every time.
+// cursor moves, colours, long repeats and patterns of repeats. With "avatar", a capture
+// thick with AVATAR codes of every kind, so that no single one dominates: per MiB about
+// 52000 ^V commands, 15000 ^Y repeats, 10000 ^L clears, 35000 line ends and 7000 colour
+// sequences among short runs of text. The same arguments give the same bytes every time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -208,17 +210,92 @@ void dense_line(std::string& s) {
     s += "\r\n";
 }
 
+// A ^V command: attribute, blink, a cursor step, clear to end of line, go to, scroll or clear
+// an area, a short pattern, now and then insert mode or delete character (consumed with the
+// ^V, no effect).
+void avatar_command(std::string& s) {
+    s += "\x16";
+    const unsigned k = next(100);
+    if (k < 30) {
+        s += '\x01';
+        s += char(1 + next(0xFE));
+    } else if (k < 35) {
+        s += '\x02';
+    } else if (k < 55) {
+        s += char(3 + next(4));  // up, down, left, right
+    } else if (k < 67) {
+        s += '\x07';
+    } else if (k < 82) {
+        s += '\x08';
+        s += char(1 + next(25));
+        s += char(1 + next(80));
+    } else if (k < 88) {
+        s += '\x0A';  // lines, upper row, left column, lower row, right column
+        const unsigned top = 1 + next(20);
+        s += char(1 + next(3));
+        s += char(top);
+        s += char(next(40));
+        s += char(top + 1 + next(24 - top));
+        s += char(40 + next(40));
+    } else if (k < 94) {
+        s += '\x0C';  // attribute, lines, columns
+        s += char(1 + next(0xFE));
+        s += char(1 + next(5));
+        s += char(next(80));
+    } else if (k < 97) {
+        std::string p;  // a word and a short repeat, drawn a few times
+        p += WORDS[next(NWORDS)];
+        repeat(p, 6);
+        s += '\x19';
+        s += char(p.size());
+        s += p;
+        s += char(1 + next(6));
+    } else {
+        s += next(2) ? '\x09' : '\x0E';
+    }
+}
+
+// One step of the AVATAR capture: a code chosen by the weights above, then a short run of
+// text (a word, now and then a part of another).
+void avatar_step(std::string& s) {
+    const unsigned k = next(119);
+    if (k < 52) {
+        avatar_command(s);
+    } else if (k < 67) {
+        s += "\x19";
+        s += repeat_char();
+        s += char(1 + next(40));
+    } else if (k < 77) {
+        s += '\f';
+    } else if (k < 112) {
+        s += "\r\n";
+    } else {
+        sgr(s);
+    }
+    s += WORDS[next(NWORDS)];
+    if (next(6) == 0) {
+        const char* w = WORDS[next(NWORDS)];
+        s += ' ';
+        s.append(w, 1 + next(unsigned(std::string(w).size())));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long mb = argc > 1 ? std::atol(argv[1]) : 100;
-    const bool dense = argc > 2 && std::string(argv[2]) == "dense";
+    const std::string mode = argc > 2 ? argv[2] : "";
+    const bool dense = mode == "dense", avatar = mode == "avatar";
     const long want = mb * 1000 * 1000;
     long written = 0;
     std::string s;
     while (written < want) {
         s.clear();
         for (int i = 0; i < 200; i++) {
+            if (avatar) {
+                avatar_step(s);
+                continue;
+            }
             if (dense) {
                 dense_line(s);
                 continue;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Throughput of seqfilter against its peers on three inputs: a synthetic capture of about
-# 100 MB (BENCH_MB), real ANSI art when a folder of it is at hand (BENCH_ART), and a capture
-# dense with clears, repeats and patterns of about 20 MB (BENCH_DENSE_MB). The peers:
-# `ansifilter -T`, a sed stripper of CSI sequences, an 80x25 libvterm screen
-# (bench/vterm_peer.cc) and `cat` into a file as the floor. BENCH_RUNS runs of seqfilter, sed
-# and cat, BENCH_PEER_RUNS of the two slow peers; medians and ratios. Then the peak memory of
-# seqfilter on 1 MB and on the full capture. Last, seqrender against ansilove
-# (bench/seqrender.sh).
+# Throughput of seqfilter against its peers on four inputs: a synthetic capture of about
+# 100 MB (BENCH_MB), real ANSI art when a folder of it is at hand (BENCH_ART), a capture
+# dense with clears, repeats and patterns of about 20 MB (BENCH_DENSE_MB) and one thick with
+# AVATAR codes of every kind of about 20 MB (BENCH_AVATAR_MB). The peers: minfilter
+# (bench/minfilter.c, the same work on a plain 80x25 screen: the yardstick), `ansifilter -T`,
+# a sed stripper of CSI sequences, an 80x25 libvterm screen (bench/vterm_peer.cc) and `cat`
+# into a file as the floor. BENCH_RUNS runs of seqfilter, minfilter, sed and cat,
+# BENCH_PEER_RUNS of the two slow peers; medians and ratios. seqfilter and minfilter take
+# turns run by run; their ratio, and whether their outputs are the same bytes, follow each
+# table. Then the peak memory of seqfilter on 1 MB and on the full capture. Last, seqrender
+# against ansilove (bench/seqrender.sh).
 #
 #   bench/run.sh BUILD [BASELINE_BUILD]
 #
@@ -19,6 +22,7 @@ base=""
 here=$(cd "$(dirname "$0")" && pwd)
 mb=${BENCH_MB:-100}
 dense_mb=${BENCH_DENSE_MB:-20}
+avatar_mb=${BENCH_AVATAR_MB:-20}
 runs=${BENCH_RUNS:-5}
 peer_runs=${BENCH_PEER_RUNS:-3}
 sf="$build/bin/seqfilter"
@@ -50,6 +54,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -O2 -o "$work/gen" "$here/gen_capture.cc"
+mf="$work/minfilter"
+gcc -O2 -o "$mf" "$here/minfilter.c"
 vterm=""
 if [ -f /usr/include/vterm.h ] &&
   g++ -std=c++20 -O2 -o "$work/vterm_peer" "$here/vterm_peer.cc" -lvterm; then
@@ -63,6 +69,7 @@ command -v ansifilter >/dev/null 2>&1 && have_af=1
 "$work/gen" "$mb" >"$work/capture.ans"
 "$work/gen" 1 >"$work/small.ans"
 "$work/gen" "$dense_mb" dense >"$work/dense.ans"
+"$work/gen" "$avatar_mb" avatar >"$work/avatar.ans"
 
 # Real ANSI art (BENCH_ART, else the shared corpus): its files over and over to about 50 MB.
 art=${BENCH_ART:-}
@@ -82,7 +89,7 @@ fi
 echo "$(date '+%Y-%m-%d %H:%M'): $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "seqfilter: $sf"
 [ -n "$base" ] && echo "baseline:  $sf_base"
-echo "$runs runs of seqfilter, sed and cat, $peer_runs of ansifilter and libvterm; medians"
+echo "$runs runs of seqfilter, minfilter, sed and cat, $peer_runs of ansifilter and libvterm; medians"
 
 # Seconds of one run of a command (given as a shell snippet), from inside $work.
 time_one() {
@@ -95,14 +102,15 @@ time_one() {
 
 median() { sort -g | awk '{a[NR]=$1} END{if (NR%2) print a[(NR+1)/2]; else printf "%.4f\n", (a[NR/2]+a[NR/2+1])/2}'; }
 
-# One input: seqfilter (and the baseline, in turns, the first of a pair alternating), then
-# each peer; a table of medians against seqfilter.
+# One input: seqfilter, minfilter (and the baseline), in turns, the first of each round
+# changing from run to run, then each other peer; a table of medians against seqfilter.
 bench_input() {
   local in=$1 title=$2 bytes name i n
   bytes=$(stat -c %s "$work/$in")
   local -A cmd=(
     [seqfilter]="ULVERIN_DISPLAY=none '$sf' $in sf.txt"
     [baseline]="ULVERIN_DISPLAY=none '${sf_base:-}' $in base.txt"
+    [minfilter]="'$mf' $in mf.txt"
     [sed]="sed -E 's/\\x1b\\[[0-9;]*[A-Za-z]//g' $in >sed.txt"
     [ansifilter]="ansifilter -T -i $in -o af.txt"
     [libvterm]="'$vterm' $in"
@@ -116,18 +124,15 @@ bench_input() {
   echo
   awk -v t="$title" -v b="$bytes" -v l="$(cut -d' ' -f1-3 /proc/loadavg)" \
     'BEGIN{printf "%s, %.1f MiB (load %s)\n", t, b/1048576, l}'
-  : >"$work/times.seqfilter"
-  : >"$work/times.baseline"
+  local turns=(seqfilter minfilter) j k
+  [ -n "$base" ] && turns+=(baseline)
+  for name in "${turns[@]}"; do : >"$work/times.$name"; done
+  k=${#turns[@]}
   for ((i = 0; i < runs; i++)); do
-    if [ -z "$base" ]; then
-      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
-    elif ((i % 2 == 0)); then
-      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
-      time_one "${cmd[baseline]}" >>"$work/times.baseline"
-    else
-      time_one "${cmd[baseline]}" >>"$work/times.baseline"
-      time_one "${cmd[seqfilter]}" >>"$work/times.seqfilter"
-    fi
+    for ((j = 0; j < k; j++)); do
+      name=${turns[$(((i + j) % k))]}
+      time_one "${cmd[$name]}" >>"$work/times.$name"
+    done
   done
   for name in "${peers[@]}"; do
     n=$runs
@@ -138,17 +143,22 @@ bench_input() {
   local t_sf
   t_sf=$(median <"$work/times.seqfilter")
   printf '%-12s %10s %10s %14s\n' tool "median s" "MiB/s" "vs seqfilter"
-  for name in seqfilter "${peers[@]}"; do
+  for name in seqfilter minfilter "${peers[@]}"; do
     awk -v n="$name" -v t="$(median <"$work/times.$name")" -v b="$bytes" -v s="$t_sf" \
       'BEGIN{printf "%-12s %10.3f %10.1f %13.2fx\n", n, t, b/1048576/t, t/s}'
   done
+  # The ratio of the medians, and the median of the ratios of the runs taken in turns.
+  local mf_same="the same output"
+  cmp -s "$work/sf.txt" "$work/mf.txt" || mf_same="OUTPUTS DIFFER"
+  awk -v s="$t_sf" -v m="$(median <"$work/times.minfilter")" -v p="$(paste "$work/times.seqfilter" \
+    "$work/times.minfilter" | awk '{print $1/$2}' | median)" -v same="$mf_same" \
+    'BEGIN{printf "seqfilter/minfilter: %.3f (pairs: %.3f), %s\n", s/m, p, same}'
   if [ -n "$base" ]; then
     local same="the same output" t_base
     cmp -s "$work/sf.txt" "$work/base.txt" || same="OUTPUTS DIFFER"
     t_base=$(median <"$work/times.baseline")
     awk -v n=baseline -v t="$t_base" -v b="$bytes" -v s="$t_sf" \
       'BEGIN{printf "%-12s %10.3f %10.1f %13.2fx\n", n, t, b/1048576/t, t/s}'
-    # The ratio of the medians, and the median of the ratios of the pairs run side by side.
     awk -v t="$t_base" -v s="$t_sf" -v p="$(paste "$work/times.baseline" "$work/times.seqfilter" |
       awk '{print $1/$2}' | median)" -v same="$same" \
       'BEGIN{printf "baseline/seqfilter: %.3f (pairs: %.3f), %s\n", t/s, p, same}'
@@ -158,6 +168,7 @@ bench_input() {
 bench_input capture.ans "synthetic capture"
 [ -s "$work/art.ans" ] && bench_input art.ans "real ANSI art ($art)"
 bench_input dense.ans "dense capture (clears, repeats, patterns)"
+bench_input avatar.ans "AVATAR capture (codes of every kind)"
 # The cost of a transcript: seqfilter with ULVERIN_TRANSCRIPT against without, on the
 # synthetic capture, the two taking turns run by run.
 : >"$work/times.plain"
@@ -178,6 +189,7 @@ if [ -x "$build/bin/picture_bench" ]; then
 fi
 
 echo "(vs seqfilter: how many times longer than seqfilter the tool takes;"
+echo " seqfilter/minfilter above 1: seqfilter takes longer than the yardstick;"
 echo " baseline/seqfilter above 1: the build is faster than the baseline)"
 
 rss() {
