@@ -272,6 +272,17 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
                 if (b & (0x80 >> x)) t[b] |= 0xFu << (28 - 4 * x);
         return t;
     }();
+    // The same nibbles in the order of the bytes in memory, for 8 dots stored as one word.
+    static const std::array<std::uint32_t, 256> spread_stored = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (unsigned b = 0; b < 256; b++) {
+            const std::uint8_t be[4] = {std::uint8_t(spread[b] >> 24),
+                                        std::uint8_t(spread[b] >> 16), std::uint8_t(spread[b] >> 8),
+                                        std::uint8_t(spread[b])};
+            std::memcpy(&t[b], be, 4);
+        }
+        return t;
+    }();
     struct Ink {
         const u8* glyph;
         std::uint32_t fg, bg;  // the index in every nibble
@@ -291,19 +302,26 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
         }
         for (int y = 0; y < h; y++) {
             std::uint8_t* to = line.data();
+            const bool last = y == h - 1;  // an underline's line
+            if (dots == 8) {
+                // The hot loop: a word of 8 nibbles a cell.
+                for (const Ink& k : ink_of) {
+                    const std::uint32_t mask =
+                        last && k.underline ? ~0u : spread_stored[k.glyph[y]];
+                    const std::uint32_t dots8 = k.bg ^ ((k.fg ^ k.bg) & mask);
+                    std::memcpy(to, &dots8, 4);
+                    to += 4;
+                }
+                if (!png.row4(line.data(), err)) return false;
+                continue;
+            }
             std::uint64_t acc = 0;  // the last nb bits not yet stored
             int nb = 0;
             for (const Ink& k : ink_of) {
-                const bool under = k.underline && y == h - 1;
+                const bool under = k.underline && last;
                 const unsigned bits = k.glyph[y];
                 const std::uint32_t mask = under ? ~0u : spread[bits];
                 const std::uint32_t dots8 = (k.fg & mask) | (k.bg & ~mask);
-                if (dots == 8) {
-                    const std::uint32_t be = __builtin_bswap32(dots8);
-                    std::memcpy(to, &be, 4);
-                    to += 4;
-                    continue;
-                }
                 const bool ninth = under || (k.line_graphics && (bits & 1));
                 acc = acc << 36 | std::uint64_t(dots8) << 4 | ((ninth ? k.fg : k.bg) & 15);
                 nb += 36;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace out {
@@ -54,6 +55,34 @@ void chunk(std::vector<std::uint8_t>& v, const char (&type)[5], const std::uint8
     put32(v, libdeflate_crc32(0, &v[at], n + 4));
 }
 
+// Bytes that a resize leaves as they were: the rows and the stream are written over whole,
+// and zeroing them first cost as much as drawing the rows.
+struct Uninitialised : std::allocator<std::uint8_t> {
+    template <class U>
+    struct rebind {
+        using other = Uninitialised;
+    };
+    void construct(std::uint8_t*) {}
+    void construct(std::uint8_t* p, std::uint8_t v) { *p = v; }
+};
+using Bytes = std::vector<std::uint8_t, Uninitialised>;
+
+// The buffers of the thread's last picture, kept for its next one: a run of many pictures
+// allocates them (and the kernel clears their pages) once. Those above the held bytes are
+// let go.
+struct Spare {
+    Bytes raw, stream;
+};
+thread_local Spare spare;
+
+void reuse(Bytes& mine, Bytes& kept) {
+    mine.swap(kept);
+    mine.clear();
+}
+void give_back(Bytes& mine, Bytes& kept) {
+    if (mine.capacity() > kept.capacity() && mine.capacity() <= 2 * PNG_HELD_BYTES) mine.swap(kept);
+}
+
 int bits_for(int colours) {
     if (colours <= 2) return 1;
     if (colours <= 4) return 2;
@@ -89,6 +118,26 @@ bool pack(const std::uint8_t* p, int width, int bits, int colours, std::uint8_t*
     return true;
 }
 
+// Whether every 4-bit index of a row of width pixels is below colours (1 to 15). Eight
+// bytes at a time: each nibble spread to a byte, to which 128 - colours is added, sets the
+// byte's high bit when it is colours or more.
+bool below(const std::uint8_t* packed, int width, unsigned colours) {
+    constexpr std::uint64_t LOW = 0x0F0F0F0F0F0F0F0Full, HIGH = 0x8080808080808080ull;
+    const std::uint64_t add = (128 - colours) * 0x0101010101010101ull;
+    const size_t whole = size_t(width) / 2;
+    std::uint64_t bad = 0;
+    size_t i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, packed + i, 8);
+        bad |= ((w & LOW) + add) | (((w >> 4) & LOW) + add);
+    }
+    for (; i < whole; i++) bad |= ((packed[i] & 15u) + add) | ((packed[i] >> 4) + add);
+    // The low half of an odd row's last byte is no pixel.
+    if (width & 1) bad |= (packed[whole] >> 4) + add;
+    return (bad & HIGH) == 0;
+}
+
 }  // namespace
 
 struct PngWriter::State {
@@ -101,15 +150,21 @@ struct PngWriter::State {
     int level = 0;                       // 0: the writer's own
     size_t row_bytes = 0;                // of one stored row, without its filter byte
     std::uint8_t colour[256][3] = {};    // the palette
-    bool byte_ok[256] = {};              // a byte of two 4-bit indices inside the palette
-    std::vector<std::uint8_t> raw;       // the rows as stored: a filter byte, then the row
+    Bytes raw;                           // the rows as stored: a filter byte, then the row
+    Bytes stream;                        // their compressed stream
     std::vector<std::uint8_t> unpacked;  // one row of indices, for fewer than 4 bits
     // Past PNG_HELD_BYTES the rows go through zlib as they come, so memory stays bounded.
     std::unique_ptr<z_stream> zs;
     std::vector<std::uint8_t> zout;
 
+    State() {
+        reuse(raw, spare.raw);
+        reuse(stream, spare.stream);
+    }
     ~State() {
         if (zs) deflateEnd(zs.get());
+        give_back(raw, spare.raw);
+        give_back(stream, spare.stream);
     }
 
     bool fail(const std::string& reason, std::string& err) {
@@ -120,9 +175,10 @@ struct PngWriter::State {
     }
     // Room for the next row at the end of raw, its filter byte (none) written.
     std::uint8_t* next_row() {
-        raw.push_back(0);
-        raw.resize(raw.size() + row_bytes);
-        return &raw[raw.size() - row_bytes];
+        const size_t at = raw.size();
+        raw.resize(at + 1 + row_bytes);
+        raw[at] = 0;
+        return &raw[at + 1];
     }
     // Streams the rows once they reach PNG_HELD_BYTES; false when that failed.
     bool held(std::string& err);
@@ -154,7 +210,6 @@ bool PngWriter::start_palette(int width, int height, const std::uint8_t (*palett
     s.colours = colours;
     s.bits = bits_for(colours);
     std::memcpy(s.colour, palette, size_t(colours) * 3);
-    for (int b = 0; b < 256; b++) s.byte_ok[b] = (b >> 4) < colours && (b & 15) < colours;
     return start_rgb(width, height, err);
 }
 
@@ -169,6 +224,13 @@ bool PngWriter::start_rgb(int width, int height, std::string& err) {
     s.width = width;
     s.height = height;
     s.row_bytes = s.palette ? (size_t(width) * size_t(s.bits) + 7) / 8 : size_t(width) * 3;
+    try {
+        // Room for every row, up to the bytes held before they are streamed.
+        s.raw.reserve(
+            std::min(size_t(height) * (s.row_bytes + 1), PNG_HELD_BYTES + s.row_bytes + 1));
+    } catch (const std::bad_alloc&) {
+        return s.fail(NO_MEMORY, err);
+    }
     return true;
 }
 
@@ -195,14 +257,8 @@ bool PngWriter::row4(const std::uint8_t* packed, std::string& err) {
     if (!s.check(err)) return false;
     if (!s.palette || s.colours > 16)
         return s.fail("rows of 4-bit indices need a palette of at most 16 colours", err);
-    const size_t n = (size_t(s.width) + 1) / 2, whole = size_t(s.width) / 2;
-    bool ok = true;
-    if (s.colours < 16) {
-        for (size_t i = 0; i < whole; i++) ok &= s.byte_ok[packed[i]];
-        // The low half of an odd row's last byte is no pixel.
-        if (s.width & 1) ok &= s.byte_ok[packed[whole] & 0xF0];
-    }
-    if (!ok)
+    const size_t n = (size_t(s.width) + 1) / 2;
+    if (s.colours < 16 && !below(packed, s.width, unsigned(s.colours)))
         return s.fail("a pixel outside the palette of " + std::to_string(s.colours) + " colours",
                       err);
     try {
@@ -230,6 +286,10 @@ bool put(PngWriter::State& s, const std::vector<std::uint8_t>& bytes) {
     return s.sink->put(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+bool put(PngWriter::State& s, const std::uint8_t* p, size_t n) {
+    return s.sink->put(reinterpret_cast<const char*>(p), n);
+}
+
 // The signature, the header and the palette.
 bool put_head(PngWriter::State& s) {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -244,13 +304,23 @@ bool put_head(PngWriter::State& s) {
     return put(s, file);
 }
 
-// Compressed bytes as IDAT chunks.
+// Compressed bytes as IDAT chunks, put as they lie.
 bool put_idat(PngWriter::State& s, const std::uint8_t* data, size_t n) {
-    std::vector<std::uint8_t> file;
     for (size_t at = 0; at < n; at += IDAT_MAX) {
-        file.clear();
-        chunk(file, "IDAT", data + at, std::min(IDAT_MAX, n - at));
-        if (!put(s, file)) return false;
+        const size_t len = std::min(IDAT_MAX, n - at);
+        const std::uint8_t head[8] = {std::uint8_t(len >> 24),
+                                      std::uint8_t(len >> 16),
+                                      std::uint8_t(len >> 8),
+                                      std::uint8_t(len),
+                                      'I',
+                                      'D',
+                                      'A',
+                                      'T'};
+        const std::uint32_t crc =
+            libdeflate_crc32(libdeflate_crc32(0, head + 4, 4), data + at, len);
+        const std::uint8_t tail[4] = {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16),
+                                      std::uint8_t(crc >> 8), std::uint8_t(crc)};
+        if (!put(s, head, 8) || !put(s, data + at, len) || !put(s, tail, 4)) return false;
     }
     return true;
 }
@@ -306,11 +376,11 @@ bool PngWriter::finish(std::string& err) {
         } else {
             libdeflate_compressor* c = compressor(level_of(s));
             if (!c) return s.fail(NO_MEMORY, err);
-            std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(c, s.raw.size()));
+            Bytes& stream = s.stream;
+            stream.resize(libdeflate_zlib_compress_bound(c, s.raw.size()));
             stream.resize(libdeflate_zlib_compress(c, s.raw.data(), s.raw.size(), stream.data(),
                                                    stream.size()));
             if (stream.empty()) return s.fail("libdeflate could not compress the picture", err);
-            std::vector<std::uint8_t>().swap(s.raw);
             if (!put_head(s) || !put_idat(s, stream.data(), stream.size()))
                 return s.fail(SINK_FAILED, err);
         }

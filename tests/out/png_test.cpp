@@ -314,4 +314,33 @@ TEST(PngWriter, FourBitRowsRefuseWhatTheyCannotHold) {
     }
 }
 
+// The check of a 4-bit row takes eight bytes at a time: an index outside the palette is found
+// at every place of a long row, in either half of a byte, for every palette size; the highest
+// index inside passes, and the low half of an odd row's last byte is no pixel.
+TEST(PngWriter, FourBitRowsFindAnIndexOutsideAnywhere) {
+    const int width = 41;  // 20 whole bytes (two words and four bytes), then half of one
+    const size_t bytes = size_t(width + 1) / 2;
+    for (int colours = 1; colours < 16; colours++) {
+        SCOPED_TRACE(std::to_string(colours) + " colours");
+        const Bytes palette = palette_of(colours);
+        const std::uint8_t top = std::uint8_t(colours - 1);
+        Bytes inside(bytes, std::uint8_t(top << 4 | top));
+        inside.back() = std::uint8_t(top << 4 | 0x0F);  // the half that is no pixel
+        auto accepted = [&](const Bytes& row) {
+            out::StringSink sink;
+            out::PngWriter w(sink);
+            std::string err;
+            EXPECT_TRUE(w.start_palette(width, 1, rows_of(palette), colours, err)) << err;
+            return w.row4(row.data(), err);
+        };
+        EXPECT_TRUE(accepted(inside));
+        for (int x = 0; x < width; x++) {
+            Bytes row = inside;
+            row[size_t(x / 2)] = x & 1 ? std::uint8_t((row[size_t(x / 2)] & 0xF0) | colours)
+                                       : std::uint8_t((row[size_t(x / 2)] & 0x0F) | colours << 4);
+            EXPECT_FALSE(accepted(row)) << "at pixel " << x;
+        }
+    }
+}
+
 }  // namespace
