@@ -68,8 +68,9 @@ struct Uninitialised : std::allocator<std::uint8_t> {
 using Bytes = std::vector<std::uint8_t, Uninitialised>;
 
 // The buffers of the thread's last picture, kept for its next one: a run of many pictures
-// allocates them (and the kernel clears their pages) once. Those above the held bytes are
-// let go.
+// allocates them (and the kernel clears their pages) once. Those of a large picture (over
+// KEPT_BYTES) are let go, so that a thread keeps little between pictures.
+constexpr size_t KEPT_BYTES = size_t(2) << 20;
 struct Spare {
     Bytes raw, stream;
 };
@@ -80,7 +81,7 @@ void reuse(Bytes& mine, Bytes& kept) {
     mine.clear();
 }
 void give_back(Bytes& mine, Bytes& kept) {
-    if (mine.capacity() > kept.capacity() && mine.capacity() <= 2 * PNG_HELD_BYTES) mine.swap(kept);
+    if (mine.capacity() > kept.capacity() && mine.capacity() <= KEPT_BYTES) mine.swap(kept);
 }
 
 int bits_for(int colours) {
