@@ -225,14 +225,19 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     if (!font) return false;
     const unsigned full = dots == 8 ? 0x1FE : 0x1FF;
 
-    // Which glyphs show ink and which show paper, in this cell width.
+    // Which glyphs show ink and which show paper, in this cell width; and the scan lines of
+    // each that are the line above again (bit y).
     bool ink[256], paper[256];
+    std::uint32_t again[256];
     for (int ch = 0; ch < 256; ch++) {
         ink[ch] = paper[ch] = false;
+        again[ch] = 0;
         for (int y = 0; y < h; y++) {
             const unsigned bits = cell_bits(*font, u8(ch), y) & full;
             ink[ch] = ink[ch] || bits != 0;
             paper[ch] = paper[ch] || bits != full;
+            if (y > 0 && font->glyphs[ch][size_t(y)] == font->glyphs[ch][size_t(y - 1)])
+                again[ch] |= 1u << y;
         }
     }
     // The palette: the colours the cells show, in the order they come.
@@ -292,6 +297,9 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     std::vector<std::uint8_t> line((size_t(width) + 1) / 2 + 8);
     for (int r = 0; r < cells.rows; r++) {
         const u8* row = cells.row(r);
+        // The scan lines of this row of cells that are the one above again in every cell:
+        // given again as they are (block art repeats most of its lines).
+        std::uint32_t repeated = ~0u;
         for (int c = 0; c < cells.cols; c++) {
             const u8 ch = row[2 * c];
             const Look& l = attr_look(row[2 * c + 1], cells.mono, options.ice);
@@ -299,8 +307,14 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
                                     std::uint32_t(slot[l.fg] < 0 ? 0 : slot[l.fg]) * 0x11111111u,
                                     std::uint32_t(slot[l.bg] < 0 ? 0 : slot[l.bg]) * 0x11111111u,
                                     l.underline, ch >= 0xC0 && ch <= 0xDF};
+            repeated &= again[ch];
+            if (l.underline) repeated &= ~(1u << (h - 1));
         }
         for (int y = 0; y < h; y++) {
+            if (repeated >> y & 1) {
+                if (!png.row4(line.data(), err)) return false;
+                continue;
+            }
             std::uint8_t* to = line.data();
             const bool last = y == h - 1;  // an underline's line
             if (dots == 8) {
