@@ -30,6 +30,8 @@ deps:
 	[ -x /usr/bin/time ] || missing="$$missing time"; \
 	command -v chromium >/dev/null 2>&1 || missing="$$missing chromium"; \
 	[ -f /usr/include/png.h ] || missing="$$missing libpng-dev"; \
+	[ -f /usr/include/libdeflate.h ] || missing="$$missing libdeflate-dev"; \
+	[ -f /usr/include/zlib.h ] || missing="$$missing zlib1g-dev"; \
 	[ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing="$$missing fonts-dejavu-core"; \
 	[ -f /usr/include/freetype2/ft2build.h ] || missing="$$missing libfreetype-dev"; \
 	[ -f /usr/include/gif_lib.h ] || missing="$$missing libgif-dev"; \
@@ -80,17 +82,17 @@ demo: deps $(BUILD)/CMakeCache.txt
 
 # Only the programs and their man pages, stripped: built in $(BUILD) when it is configured,
 # else in a build of their own without tests or benchmarks, which needs cmake, g++,
-# libpng, giflib, libarchive, and the PC fonts with FreeType to draw them into the programs
-# (the installed programs need the C library, and seqrender libarchive for ZIP packs):
-# PREFIX (default /usr/local) and DESTDIR as usual.
+# libdeflate, zlib, giflib, libarchive, and the PC fonts with FreeType to draw them into the
+# programs (the installed programs need the C library, and seqrender libarchive for ZIP
+# packs): PREFIX (default /usr/local) and DESTDIR as usual.
 INSTALL_BUILD ?= build-install
 INSTALL_DIR = $(if $(wildcard $(BUILD)/CMakeCache.txt),$(BUILD),$(INSTALL_BUILD))
 DESTDIR ?=
 install:
 	@command -v cmake >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 && \
-	  [ -f /usr/include/png.h ] && [ -f /usr/include/freetype2/ft2build.h ] && [ -f /usr/include/gif_lib.h ] && [ -f /usr/include/archive.h ] && \
+	  [ -f /usr/include/libdeflate.h ] && [ -f /usr/include/zlib.h ] && [ -f /usr/include/freetype2/ft2build.h ] && [ -f /usr/include/gif_lib.h ] && [ -f /usr/include/archive.h ] && \
 	  [ -f /usr/share/fonts/pc/Px_IBM_VGA8.ttf ] && [ -f /usr/share/fonts/pc/Px_IBM_BIOS.ttf ] || \
-	  { $(APT) update -y && $(APT) install -y cmake g++ make libpng-dev libfreetype-dev libgif-dev libarchive-dev fonts-pc fonts-pc-extra; }
+	  { $(APT) update -y && $(APT) install -y cmake g++ make libdeflate-dev zlib1g-dev libfreetype-dev libgif-dev libarchive-dev fonts-pc fonts-pc-extra; }
 	@[ -f $(INSTALL_DIR)/CMakeCache.txt ] || \
 	  cmake -S . -B $(INSTALL_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULV_TESTS=OFF -DULV_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	$(call programs,$(INSTALL_DIR),vrk seqfilter seqrender)

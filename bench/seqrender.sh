@@ -2,7 +2,8 @@
 # seqrender beside its peer, Debian's ansilove, in one run:
 #   - a folder of the corpus's art copied to BENCH_SR_FILES files (10000):
 #     `seqrender -j$(nproc) -q -o OUT DIR` against `xargs -P $(nproc)` running `ansilove -b 8`
-#     on each file, in files a second;
+#     on each file, in files a second: the median of BENCH_SR_REPEAT runs (3) of each, so
+#     that a burst of other work in one run does not decide the figure;
 #   - a single art of about 5 KB to PNG, BENCH_SR_RUNS runs (100) of each: the time a file;
 #   - the size of that PNG from each, in 8-dot cells.
 # What cannot be measured (seqrender failing, no ansilove) is said, and the rest printed:
@@ -14,6 +15,7 @@ build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 files=${BENCH_SR_FILES:-10000}
 runs=${BENCH_SR_RUNS:-100}
+repeat=${BENCH_SR_REPEAT:-3}
 cores=$(nproc)
 sr="$build/bin/seqrender"
 echo
@@ -48,6 +50,8 @@ trap 'rm -rf "$work"' EXIT
 now() { date +%s.%N; }
 # Seconds between two times, and a rate.
 secs() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", b-a}'; }
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END{print NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 # The corpus copied into folders of its files until there are $files of them.
 mkdir -p "$work/art"
@@ -64,27 +68,39 @@ cp -r "$work/art" "$work/peer"
 total=$(find "$work/art" -type f | wc -l)
 echo "  $total files: the ${#art[@]} files of $corpus/ans and avt, copied"
 
-t0=$(now)
-"$sr" -j"$cores" -q -o "$work/out" "$work/art" 2>"$work/sr.err"
-status=$?
-t1=$(now)
-t_sr=$(secs "$t0" "$t1")
+times=()
+for ((i = 0; i < repeat; i++)); do
+  rm -rf "$work/out"
+  t0=$(now)
+  "$sr" -j"$cores" -q -o "$work/out" "$work/art" 2>"$work/sr.err"
+  status=$?
+  t1=$(now)
+  times+=("$(secs "$t0" "$t1")")
+done
+t_sr=$(median "${times[@]}")
 made=$(find "$work/out" -name '*.png' -type f 2>/dev/null | wc -l)
-printf '  %-44s %8.3f s %9.0f files/s  (exit %d, %d pictures)\n' "seqrender -j$cores -q -o OUT DIR" \
-  "$t_sr" "$(awk -v n="$total" -v t="$t_sr" 'BEGIN{print n/t}')" "$status" "$made"
+printf '  %-44s %8.3f s %9.0f files/s  (exit %d, %d pictures; runs: %s s)\n' \
+  "seqrender -j$cores -q -o OUT DIR" "$t_sr" "$(awk -v n="$total" -v t="$t_sr" 'BEGIN{print n/t}')" \
+  "$status" "$made" "${times[*]}"
 if [ "$made" -eq 0 ]; then
   echo "  seqrender rendered nothing: $(head -n 1 "$work/sr.err")"
 fi
 if [ -n "$peer" ]; then
-  t0=$(now)
-  # shellcheck disable=SC2016  # expanded by the sh that xargs runs
-  find "$work/peer" -type f -print0 |
-    xargs -0 -P "$cores" -n 1 sh -c 'ansilove -b 8 "$0" -o "$0.png" >/dev/null 2>&1'
-  t1=$(now)
-  t_peer=$(secs "$t0" "$t1")
+  times=()
+  for ((i = 0; i < repeat; i++)); do
+    find "$work/peer" -name '*.png' -type f -delete
+    t0=$(now)
+    # shellcheck disable=SC2016  # expanded by the sh that xargs runs
+    find "$work/peer" -type f -print0 |
+      xargs -0 -P "$cores" -n 1 sh -c 'ansilove -b 8 "$0" -o "$0.png" >/dev/null 2>&1'
+    t1=$(now)
+    times+=("$(secs "$t0" "$t1")")
+  done
+  t_peer=$(median "${times[@]}")
   made_peer=$(find "$work/peer" -name '*.png' -type f | wc -l)
-  printf '  %-44s %8.3f s %9.0f files/s  (%d pictures)\n' "xargs -P $cores -n 1 ansilove -b 8" \
-    "$t_peer" "$(awk -v n="$total" -v t="$t_peer" 'BEGIN{print n/t}')" "$made_peer"
+  printf '  %-44s %8.3f s %9.0f files/s  (%d pictures; runs: %s s)\n' \
+    "xargs -P $cores -n 1 ansilove -b 8" "$t_peer" \
+    "$(awk -v n="$total" -v t="$t_peer" 'BEGIN{print n/t}')" "$made_peer" "${times[*]}"
   [ "$made" -gt 0 ] &&
     awk -v a="$t_peer" -v b="$t_sr" 'BEGIN{printf "  seqrender: %.1f times the files a second of the peer\n", a/b}'
 fi

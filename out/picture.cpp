@@ -1,5 +1,6 @@
 #include "out/picture.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -224,14 +225,19 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     if (!font) return false;
     const unsigned full = dots == 8 ? 0x1FE : 0x1FF;
 
-    // Which glyphs show ink and which show paper, in this cell width.
+    // Which glyphs show ink and which show paper, in this cell width; and the scan lines of
+    // each that are the line above again (bit y).
     bool ink[256], paper[256];
+    std::uint32_t again[256];
     for (int ch = 0; ch < 256; ch++) {
         ink[ch] = paper[ch] = false;
+        again[ch] = 0;
         for (int y = 0; y < h; y++) {
             const unsigned bits = cell_bits(*font, u8(ch), y) & full;
             ink[ch] = ink[ch] || bits != 0;
             paper[ch] = paper[ch] || bits != full;
+            if (y > 0 && font->glyphs[ch][size_t(y)] == font->glyphs[ch][size_t(y - 1)])
+                again[ch] |= 1u << y;
         }
     }
     // The palette: the colours the cells show, in the order they come.
@@ -253,30 +259,98 @@ bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& o
     }
 
     PngWriter png(sink);
-    // Art is kept and shared: on the pictures of the art of the scene, level 7 without row
-    // filters was smaller than the scene's own renderer, in a third more time than level 5.
+    // Art is kept and shared, and many files are drawn at once. On the pictures of the art
+    // of the scene, libdeflate's level 7 without row filters compressed in half the time of
+    // zlib's level 7, to within 5% of the scene's own renderer (smaller on two thirds);
+    // level 8 was smaller on all but one, but slower than zlib's 7; filters made every
+    // level larger.
     png.set_level(ART_LEVEL);
     const int width = cells.cols * dots;
     if (!png.start_palette(width, cells.rows * h, palette, colours, err)) return false;
-    // One row of cells at a time, as scan lines of palette indices.
-    std::vector<std::uint8_t> band(size_t(width) * size_t(h));
+    // Scan lines of 4-bit indices, two dots a byte: a glyph's line of 8 dots spreads to 8
+    // nibbles of ink (a table), taken from the cell's foreground and the rest from its
+    // background; a 9th dot is one more nibble.
+    static const std::array<std::uint32_t, 256> spread = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (unsigned b = 0; b < 256; b++)
+            for (unsigned x = 0; x < 8; x++)
+                if (b & (0x80 >> x)) t[b] |= 0xFu << (28 - 4 * x);
+        return t;
+    }();
+    // The same nibbles in the order of the bytes in memory, for 8 dots stored as one word.
+    static const std::array<std::uint32_t, 256> spread_stored = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (unsigned b = 0; b < 256; b++) {
+            const std::uint8_t be[4] = {std::uint8_t(spread[b] >> 24),
+                                        std::uint8_t(spread[b] >> 16), std::uint8_t(spread[b] >> 8),
+                                        std::uint8_t(spread[b])};
+            std::memcpy(&t[b], be, 4);
+        }
+        return t;
+    }();
+    struct Ink {
+        const u8* glyph;
+        std::uint32_t fg, bg;  // the index in every nibble
+        bool underline, line_graphics;
+    };
+    std::vector<Ink> ink_of(size_t(cells.cols));
+    std::vector<std::uint8_t> line((size_t(width) + 1) / 2 + 8);
     for (int r = 0; r < cells.rows; r++) {
         const u8* row = cells.row(r);
+        // The scan lines of this row of cells that are the one above again in every cell:
+        // given again as they are (block art repeats most of its lines).
+        std::uint32_t repeated = ~0u;
         for (int c = 0; c < cells.cols; c++) {
             const u8 ch = row[2 * c];
             const Look& l = attr_look(row[2 * c + 1], cells.mono, options.ice);
-            const std::uint8_t fg = std::uint8_t(slot[l.fg] < 0 ? 0 : slot[l.fg]);
-            const std::uint8_t bg = std::uint8_t(slot[l.bg] < 0 ? 0 : slot[l.bg]);
-            std::uint8_t* cell = &band[size_t(c) * size_t(dots)];
-            for (int y = 0; y < h; y++) {
-                unsigned bits = cell_bits(*font, ch, y);
-                if (l.underline && y == h - 1) bits = 0x1FF;
-                std::uint8_t* p = cell + size_t(y) * size_t(width);
-                for (int x = 0; x < dots; x++) p[x] = bits & (0x100 >> x) ? fg : bg;
-            }
+            ink_of[size_t(c)] = Ink{font->glyphs[ch].data(),
+                                    std::uint32_t(slot[l.fg] < 0 ? 0 : slot[l.fg]) * 0x11111111u,
+                                    std::uint32_t(slot[l.bg] < 0 ? 0 : slot[l.bg]) * 0x11111111u,
+                                    l.underline, ch >= 0xC0 && ch <= 0xDF};
+            repeated &= again[ch];
+            if (l.underline) repeated &= ~(1u << (h - 1));
         }
-        for (int y = 0; y < h; y++)
-            if (!png.row(&band[size_t(y) * size_t(width)], err)) return false;
+        for (int y = 0; y < h; y++) {
+            if (repeated >> y & 1) {
+                if (!png.row4(line.data(), err)) return false;
+                continue;
+            }
+            std::uint8_t* to = line.data();
+            const bool last = y == h - 1;  // an underline's line
+            if (dots == 8) {
+                // The hot loop: a word of 8 nibbles a cell.
+                for (const Ink& k : ink_of) {
+                    const std::uint32_t mask =
+                        last && k.underline ? ~0u : spread_stored[k.glyph[y]];
+                    const std::uint32_t dots8 = k.bg ^ ((k.fg ^ k.bg) & mask);
+                    std::memcpy(to, &dots8, 4);
+                    to += 4;
+                }
+                if (!png.row4(line.data(), err)) return false;
+                continue;
+            }
+            std::uint64_t acc = 0;  // the last nb bits not yet stored
+            int nb = 0;
+            for (const Ink& k : ink_of) {
+                const bool under = k.underline && last;
+                const unsigned bits = k.glyph[y];
+                const std::uint32_t mask = under ? ~0u : spread[bits];
+                const std::uint32_t dots8 = (k.fg & mask) | (k.bg & ~mask);
+                const bool ninth = under || (k.line_graphics && (bits & 1));
+                acc = acc << 36 | std::uint64_t(dots8) << 4 | ((ninth ? k.fg : k.bg) & 15);
+                nb += 36;
+                const std::uint32_t be = __builtin_bswap32(std::uint32_t(acc >> (nb - 32)));
+                std::memcpy(to, &be, 4);
+                to += 4;
+                nb -= 32;
+                if (nb >= 8) {
+                    *to++ = std::uint8_t(acc >> (nb - 8));
+                    nb -= 8;
+                }
+            }
+            if (nb) *to = std::uint8_t(acc << (8 - nb));
+            if (!png.row4(line.data(), err)) return false;
+        }
     }
     return png.finish(err);
 }

@@ -45,7 +45,8 @@ bool render_cells(const Cells& cells, const PictureOptions& options, Image& imag
 // is the colours the picture shows (4 bits a pixel or fewer), told to the encoder, with no
 // RGB picture in between. Cells with colours of their own (or a cursor to draw) go through
 // render_cells and the writer below instead. The pixels are render_cells' in every case;
-// drawn straight, the picture may be as high as a PNG (MAX_PNG_SIDE), memory a row's.
+// drawn straight, the picture may be as high as a PNG (MAX_PNG_SIDE), memory bounded by the
+// writer (PNG_HELD_BYTES, out/png.h).
 bool write_cells_png(ByteSink& sink, const Cells& cells, const PictureOptions& options,
                      std::string& err);
 

@@ -36,24 +36,62 @@ std::vector<u8> decode(const std::string& bytes, int& w, int& h) {
     return rgb;
 }
 
+// The cells drawn straight to PNG decode to render_cells' picture of them.
+void expect_render_cells_pixels(const out::Cells& c, const out::PictureOptions& o) {
+    out::StringSink s;
+    std::string err;
+    ASSERT_TRUE(out::write_cells_png(s, c, o, err)) << err;
+    out::Image want;
+    ASSERT_TRUE(out::render_cells(c, o, want, err)) << err;
+    int w = 0, h = 0;
+    EXPECT_EQ(decode(s.bytes, w, h), want.rgb);
+    EXPECT_EQ(w, want.width);
+    EXPECT_EQ(h, want.height);
+}
+
 TEST(CellsPng, PixelsAreRenderCellsPixels) {
     for (bool mono : {false, true})
         for (int height : {16, 14, 8})
             for (int dots : {8, 9})
                 for (bool ice : {false, true}) {
-                    const out::Cells c = every_cell(mono, height);
-                    const out::PictureOptions o{dots, ice, false};
-                    out::StringSink s;
-                    std::string err;
-                    ASSERT_TRUE(out::write_cells_png(s, c, o, err)) << err;
-                    out::Image want;
-                    ASSERT_TRUE(out::render_cells(c, o, want, err)) << err;
-                    int w = 0, h = 0;
-                    EXPECT_EQ(decode(s.bytes, w, h), want.rgb)
-                        << mono << " " << height << " " << dots << " " << ice;
-                    EXPECT_EQ(w, want.width);
-                    EXPECT_EQ(h, want.height);
+                    SCOPED_TRACE(std::to_string(mono) + " " + std::to_string(height) + " " +
+                                 std::to_string(dots) + " " + std::to_string(ice));
+                    expect_render_cells_pixels(every_cell(mono, height), {dots, ice, false});
                 }
+}
+
+// Rows that end in half a byte (an odd number of 9-dot cells) and pictures of fewer than
+// 4 bits a pixel are drawn as 4-bit rows too, then cut or repacked.
+TEST(CellsPng, OddWidthsAndFewColoursAreRenderCellsPixels) {
+    struct Case {
+        const char* what;
+        int cols;
+        bool mono;
+        std::vector<u8> cells;  // character, attribute, ...
+    } cases[] = {
+        {"one line-drawing cell", 1, false, {0xC4, 0x1E}},
+        {"monochrome, an underline", 3, true, {'A', 0x07, 0xDB, 0x4F, 'x', 0x01}},
+        {"two colours, odd", 5, false, {'A', 0x07, 'B', 0x07, 0xC5, 0x07, ' ', 0x07, 0xB1, 0x07}},
+        {"three colours", 3, false, {'A', 0x07, 'B', 0x71, 0xC5, 0x07}},
+        {"many colours, odd",
+         7,
+         false,
+         {'a', 0x1F, 'b', 0x2E, 'c', 0x3D, 0xC0, 0x4C, 0xDF, 0x5B, 'f', 0x6A, 0xB2, 0x79}},
+    };
+    for (const Case& k : cases)
+        for (int dots : {8, 9}) {
+            SCOPED_TRACE(std::string(k.what) + ", " + std::to_string(dots) + " dots");
+            out::Cells c;
+            c.rows = 2;
+            c.cols = k.cols;
+            c.glyph_height = 16;
+            c.mono = k.mono;
+            // The second row: the same cells from right to left.
+            c.bytes = k.cells;
+            for (size_t i = k.cells.size(); i > 0; i -= 2)
+                c.bytes.insert(c.bytes.end(), {k.cells[i - 2], k.cells[i - 1]});
+            expect_render_cells_pixels(c, {dots, false, false});
+        }
 }
 
 // Blanks in every foreground on one background show one colour: a picture of 1 bit; full

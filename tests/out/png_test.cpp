@@ -200,4 +200,147 @@ TEST(PngWriter, RowsMustMatchTheHeight) {
     EXPECT_FALSE(w.row(row, err));  // failed for good
 }
 
+// Pictures larger than the writer holds are streamed through zlib as their rows come: the
+// same pixels, and a sink that fails on the way ends them with false.
+TEST(PngWriter, PicturesPastTheHeldBytesAreStreamed) {
+    const int width = 2048, height = int(out::PNG_HELD_BYTES / width) + 200;
+    const Bytes palette = palette_of(200);
+    Bytes pixels(size_t(width) * height);
+    Lcg g{7};
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = std::uint8_t((i % 97 + i / width + (g.next() & 3)) % 200);
+    out::StringSink sink;
+    std::string err;
+    ASSERT_TRUE(out::write_png(sink, width, height, pixels.data(), rows_of(palette), 200, err))
+        << err;
+    int w = 0, h = 0;
+    Bytes rgb;
+    ASSERT_TRUE(decode(sink.bytes, w, h, rgb, err)) << err;
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    Bytes want;
+    want.reserve(rgb.size());
+    for (std::uint8_t p : pixels) want.insert(want.end(), &palette[p * 3u], &palette[p * 3u + 3]);
+    EXPECT_TRUE(rgb == want);
+    for (size_t room : {size_t(0), size_t(100), sink.bytes.size() / 2}) {
+        FailingSink failing(room);
+        EXPECT_FALSE(
+            out::write_png(failing, width, height, pixels.data(), rows_of(palette), 200, err))
+            << room;
+        EXPECT_EQ(err, "the output did not take the picture") << room;
+    }
+}
+
+// Rows given as 4-bit indices: the same pixels as one index a byte, at the bits the palette
+// needs; the low half of an odd row's last byte is no pixel; an index outside is refused.
+TEST(PngWriter, FourBitRowsDecodeToTheSamePixels) {
+    struct Case {
+        int width, colours, bits;
+    } cases[] = {{1, 16, 4}, {7, 16, 4}, {8, 9, 4}, {13, 2, 1}, {11, 3, 2}, {5, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.colours) + " colours");
+        const int height = 3;
+        const Bytes palette = palette_of(c.colours);
+        Bytes pixels(size_t(c.width) * height);
+        Lcg g{std::uint32_t(c.width)};
+        for (auto& p : pixels) p = std::uint8_t(g.next() % c.colours);
+        out::StringSink sink;
+        out::PngWriter w(sink);
+        std::string err;
+        ASSERT_TRUE(w.start_palette(c.width, height, rows_of(palette), c.colours, err)) << err;
+        for (int y = 0; y < height; y++) {
+            Bytes packed(size_t(c.width + 1) / 2, 0);
+            for (int x = 0; x < c.width; x++)
+                packed[size_t(x / 2)] |=
+                    std::uint8_t(pixels[size_t(y * c.width + x)] << (x & 1 ? 0 : 4));
+            if (c.width & 1) packed.back() |= 0x0F;  // no pixel: ignored
+            ASSERT_TRUE(w.row4(packed.data(), err)) << err;
+        }
+        ASSERT_TRUE(w.finish(err)) << err;
+        EXPECT_EQ(bit_depth(sink.bytes), c.bits);
+        int dw = 0, dh = 0;
+        Bytes rgb;
+        ASSERT_TRUE(decode(sink.bytes, dw, dh, rgb, err)) << err;
+        Bytes want;
+        for (std::uint8_t p : pixels)
+            want.insert(want.end(), &palette[p * 3u], &palette[p * 3u + 3]);
+        EXPECT_TRUE(rgb == want);
+    }
+}
+
+TEST(PngWriter, FourBitRowsRefuseWhatTheyCannotHold) {
+    const Bytes palette = palette_of(200);
+    struct Case {
+        const char* what;
+        int width, colours;
+        bool rgb;
+        std::uint8_t row[2];
+        std::string message;
+    } cases[] = {
+        {"a high index outside",
+         3,
+         5,
+         false,
+         {0x15, 0x00},
+         "a pixel outside the palette of 5 colours"},
+        {"a low index outside",
+         4,
+         5,
+         false,
+         {0x00, 0x06},
+         "a pixel outside the palette of 5 colours"},
+        {"more than 16 colours",
+         2,
+         200,
+         false,
+         {0x00, 0x00},
+         "rows of 4-bit indices need a palette of at most 16 colours"},
+        {"an RGB picture",
+         2,
+         0,
+         true,
+         {0x00, 0x00},
+         "rows of 4-bit indices need a palette of at most 16 colours"},
+    };
+    for (const Case& c : cases) {
+        out::StringSink sink;
+        out::PngWriter w(sink);
+        std::string err;
+        ASSERT_TRUE(c.rgb ? w.start_rgb(c.width, 1, err)
+                          : w.start_palette(c.width, 1, rows_of(palette), c.colours, err))
+            << c.what << err;
+        EXPECT_FALSE(w.row4(c.row, err)) << c.what;
+        EXPECT_EQ(err, c.message) << c.what;
+    }
+}
+
+// The check of a 4-bit row takes eight bytes at a time: an index outside the palette is found
+// at every place of a long row, in either half of a byte, for every palette size; the highest
+// index inside passes, and the low half of an odd row's last byte is no pixel.
+TEST(PngWriter, FourBitRowsFindAnIndexOutsideAnywhere) {
+    const int width = 41;  // 20 whole bytes (two words and four bytes), then half of one
+    const size_t bytes = size_t(width + 1) / 2;
+    for (int colours = 1; colours < 16; colours++) {
+        SCOPED_TRACE(std::to_string(colours) + " colours");
+        const Bytes palette = palette_of(colours);
+        const std::uint8_t top = std::uint8_t(colours - 1);
+        Bytes inside(bytes, std::uint8_t(top << 4 | top));
+        inside.back() = std::uint8_t(top << 4 | 0x0F);  // the half that is no pixel
+        auto accepted = [&](const Bytes& row) {
+            out::StringSink sink;
+            out::PngWriter w(sink);
+            std::string err;
+            EXPECT_TRUE(w.start_palette(width, 1, rows_of(palette), colours, err)) << err;
+            return w.row4(row.data(), err);
+        };
+        EXPECT_TRUE(accepted(inside));
+        for (int x = 0; x < width; x++) {
+            Bytes row = inside;
+            row[size_t(x / 2)] = x & 1 ? std::uint8_t((row[size_t(x / 2)] & 0xF0) | colours)
+                                       : std::uint8_t((row[size_t(x / 2)] & 0x0F) | colours << 4);
+            EXPECT_FALSE(accepted(row)) << "at pixel " << x;
+        }
+    }
+}
+
 }  // namespace

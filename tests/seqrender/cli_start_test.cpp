@@ -43,8 +43,13 @@ TEST(SeqrenderStart, APackAloneLoadsLibarchiveAndNothingLoadsFreetype) {
     EXPECT_EQ(at_start.find("libarchive"), std::string::npos) << at_start;
     EXPECT_EQ(at_start.find("libfreetype"), std::string::npos) << at_start;
 #if ULV_STARTS_ON_LIBC
-    // libpng, zlib, giflib and the C++ runtime linked in.
-    EXPECT_EQ(at_start, "libm.so.6\nlibc.so.6\n");
+    // libdeflate, zlib, giflib and the C++ runtime linked in: the C library alone (its
+    // maths part too, where the runtime asks for it).
+    for (std::string rest = at_start; !rest.empty();) {
+        const std::string lib = rest.substr(0, rest.find('\n'));
+        rest.erase(0, lib.size() + 1);
+        EXPECT_TRUE(lib == "libc.so.6" || lib == "libm.so.6") << at_start;
+    }
 #endif
 
     const auto packed = run(bin("seqrender"), {"-o", "out", "pack.zip"}, o);
