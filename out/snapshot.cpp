@@ -28,10 +28,8 @@ bool write_snapshot(ByteSink& sink, SnapshotFormat format, const Cells& screen,
         case SnapshotFormat::Bin:
             return sink.put(reinterpret_cast<const char*>(screen.bytes.data()),
                             screen.bytes.size());
-        case SnapshotFormat::Png: {
-            Image image;
-            return render_cells(screen, options, image, err) && write_png(sink, image, err);
-        }
+        case SnapshotFormat::Png:
+            return write_cells_png(sink, screen, options, err);
         case SnapshotFormat::Unknown:
             err = "unknown format (use .bin, .txt, .ans, .html or .png)";
             return false;

@@ -186,8 +186,7 @@ bool Transcript::write_picture(const Cells& screen, const PictureOptions& option
         std::copy_n(cells.begin(), std::min(cells.size(), size_t(t.cols) * 2),
                     t.bytes.begin() + long(r * size_t(t.cols) * 2));
     }
-    Image image;
-    return render_cells(t, o, image, err) && write_png(sink_, image, err);
+    return write_cells_png(sink_, t, o, err);
 }
 
 }  // namespace out
