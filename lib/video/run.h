@@ -139,6 +139,19 @@ inline bool plain(u8 c) {
     }
 }
 
+// A flush at XPOS p of the run's row, p at most XPOS and below the run's end: LASTYPOS and
+// the hardware cursor as after_write(p, y) leaves them (the text cursor and the window row
+// are already there). The display is polled once.
+[[gnu::always_inline]] inline void run_placed(u16 p) {
+    const Run& k = g_run;
+    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    if (k.cursor) {
+        const u16 word = int(p) - 1 <= k.unclamped ? u16(k.cursor_at_0 + p - 1) : k.cursor_at_edge;
+        std::memcpy(k.cursor, &word, 2);
+        pc::bios::video_touched();
+    }
+}
+
 // How many of the n characters from text on lie above `above`, up to the first that does
 // not.
 inline u16 count_above(const u8* text, u16 n, u8 above) {

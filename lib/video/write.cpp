@@ -429,21 +429,41 @@ bool empty_batch(Band& b, bool current = false) {
 }
 
 // WRTSTR of a lone CR or LF: a flush, the move, and the final flush. On the run's row a
-// flush only moves the cursor, and after a CR the run still stands for the row.
+// flush only moves the cursor, and the run still stands for the row after a CR, after an
+// LF that does not move down, and after one on the window's last row, which scrolls the
+// window and leaves the cursor on that row.
 void line_control(u8 c) {
     Band b;
-    if (run_room())
-        after_write(VIDEO.XPOS, VIDEO.YPOS);
-    else
-        empty_batch(b);
-    if (c == 0x0D) {
-        if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
-        if (run_room()) {
-            after_write(VIDEO.XPOS, VIDEO.YPOS);
+    if (run_room()) {
+        const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+        run_placed(x);
+        if (c == 0x0D) {
+            if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+            run_placed(VIDEO.XPOS);
             return;
         }
-    } else if (VIDEO.OPTIONS & 2) {
+        if (!(VIDEO.OPTIONS & 2)) {
+            run_placed(x);
+            return;
+        }
+        int top, bottom;
+        if (WINDOW.LEFT == 0 && window_rows(top, bottom) && top + y == bottom) {
+            scroll_up(1);
+            run_placed(x);
+            return;
+        }
         ++VIDEO.YPOS;
+    } else {
+        empty_batch(b);
+        if (c == 0x0D) {
+            if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+            if (run_room()) {
+                after_write(VIDEO.XPOS, VIDEO.YPOS);
+                return;
+            }
+        } else if (VIDEO.OPTIONS & 2) {
+            ++VIDEO.YPOS;
+        }
     }
     // Nothing between the two flushes changes what a refresh reads.
     if (empty_batch(b, true) && VIDEO.SNOWCHECK != 1)
