@@ -115,6 +115,13 @@ inline bool plain(u8 c) {
     return u16(k.end - x);
 }
 
+// When run_room() is 0: the run for the cursor's row, as a one-character write there would
+// leave it, recorded when the cursor is on the window's rows with room for `want` cells
+// (at least 1) along the row (the window row becomes the cursor's, as the write makes it).
+// The characters it takes from XPOS on; 0 when it does not apply, and nothing is changed
+// then.
+u16 run_from_cursor(u16 want);
+
 // The cursor after n one-character writes along the run's row from XPOS x (n at least 1):
 // XPOS, LASTYPOS and the hardware cursor as the last of them leaves them; one that ends at
 // XPOS COLS wraps the text cursor to the start of the next row, which the run does not

@@ -382,6 +382,30 @@ void start_run() {
     if (window_band(y, b)) record_run(y, b);
 }
 
+}  // namespace
+
+u16 run_from_cursor(u16 want) {
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return 0;
+#endif
+    if (SHADOW_SWITCH || VIDEO.VIRTUAL || DVFLAG == 'Y') return 0;
+    refresh();
+    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || (x | y) >= 0x100) return 0;
+    Band b;
+    if (!window_band(y, b) || x + want > b.end) return 0;
+    const u8 winrow = WINDOW.WINROW;
+    WINDOW.WINROW = u8(y);
+    record_run(y, b);
+    // The record is current and the run stands for the window as it is now.
+    if (x + want <= g_run.end) return u16(g_run.end - x);
+    WINDOW.WINROW = winrow;
+    g_run.end = 0;
+    return 0;
+}
+
+namespace {
+
 // WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
 // one cell. The usual case, a current record and a cell on the window's rows that needs
 // no scroll, is written here directly, by the rules of the cell writer. False when the
@@ -612,7 +636,9 @@ u16 draw(const u8* text, u8 c, u16 n) {
     if (WINDOWS_PROC == 1) return k;
 #endif
     u16 done = 0;
-    if (const u16 room = run_room()) {
+    u16 room = run_room();
+    if (!room) room = run_from_cursor(1);
+    if (room) {
         done = k < room ? k : room;
         const u16 x = VIDEO.XPOS;
         u8* const p = &pc::RAM[g_run.base + 2u * x];
