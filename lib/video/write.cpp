@@ -563,8 +563,22 @@ void WINCLREOL() {
     const int n = right + 1 - int(VIDEO.XPOS);
     if (n <= 0) return;
     const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
-    vid::w2vram(sx, sy, nullptr, u32(n), vid::Op::Fill, u16(0x20 | (VIDEO.ATTR << 8)),
-                vid::Span::InWindow);
+    const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
+#ifdef ULV_VRK
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
+#endif
+    vid::Band b;
+    if (!stopped && WINDOW.ACTIVE && VIDEO.SNOWCHECK != 1 && (sx | sy) < 0x100 &&
+        vid::window_band(sy, b) && sx + u32(n) <= b.end) {
+        // The usual case, all the blanks along the cursor's row on the window: the cell
+        // writer's one fill, and the cursor as it leaves it.
+        vid::fill_cells(b.base + sx, blank, u32(n));
+        vid::after_write(sx + u32(n), sy, false);
+    } else {
+        vid::w2vram(sx, sy, nullptr, u32(n), vid::Op::Fill, blank, vid::Span::InWindow);
+    }
     VIDEO.XPOS = sx;
     VIDEO.YPOS = sy;
     vid::gotoxy(VIDEO.XPOS, VIDEO.YPOS);
