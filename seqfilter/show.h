@@ -5,9 +5,9 @@
 
 // Shows bytes from text[0] on, at most n and none of them zero, as WRTSTR of each on its
 // own in turn would: those along the run of the cursor's row in one go (the run taken up
-// afresh when the cursor has left it), those that run on
-// past it in one go over the rows (a stop is tested between calls, so it comes within
-// vid::DRAW_ROWS_MAX cells), any other alone. Returns how many it showed, at least one.
+// afresh when the cursor has left it), those that run on past it in one go over the rows
+// (a stop is tested between calls, so it comes within vid::DRAW_ROWS_MAX cells), any other
+// alone. Returns how many it showed, at least one.
 inline u16 SHOW_TEXT(const u8* text, u16 n) {
     if (text[0] > 0x0D) {
         u16 room = vid::run_room();
