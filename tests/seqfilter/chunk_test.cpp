@@ -385,3 +385,20 @@ TEST(FilterChunk, DenseCommandsEndAsEveryByteThroughTheFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern that ends inside a ^V ^H leaves the row it got in its slot: the next ^V ^H
+// takes it for its row and its own first operand for the column, and its second is text.
+// So do the commands in one chunk, whole, as byte by byte.
+TEST(FilterChunk, APatternsUnfinishedGotoLendsItsRowToTheNext) {
+    const ScreenSetup view{"view window", false, 25, true, true, 0, 79};
+    const std::string input = std::string("\x16\x19\x03\x16\x08\x05\x01") + "\x16\x08\x0a\x14" +
+                              "X\x19-\x05" + "\x16\x01\x1e" + "\x16\x08\x03\x03" + "Y";
+    by_bytes(view, input);
+    // Row 5 from the pattern, column 10.
+    EXPECT_EQ(text(1 + 4, 9, 2), "\x14X");
+    expect_chunks_as_bytes(view, input, 0);
+}
+
+}  // namespace
