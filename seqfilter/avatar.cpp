@@ -70,7 +70,7 @@ struct BY_ROWS {
     // A stop request ends the showing before the next row: the rest is dropped.
     static void show() {
         for (u16 i = 0; i < GATHERED_COUNT && !STOP_REQUESTED();)
-            i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i)));
+            i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i), u16(GATHER_ROOM - i)));
         GATHERED_COUNT = 0;
     }
     // n copies of c, or the n bytes from `bytes` on.

@@ -113,7 +113,8 @@ namespace {
 // The ANSI stage's stretch is found over the rest of the part, not only up to the next
 // AVATAR code: outside a sequence it passes every byte but ESC and zero whatever comes
 // between, and what the AVATAR stage takes reaches it as zero bytes, which change nothing
-// there. So one scan serves the text on both sides of the codes it spans.
+// there. So one scan serves the text on both sides of the codes it spans. The part lies
+// in INBUF, all of which may be read.
 bool filter_part(const u8* p, const u8* const end) {
     const u8* avatar_to = p;  // the AVATAR stage hands on the bytes before it
     const u8* ansi_to = p;    // and so does the ANSI stage
@@ -137,7 +138,7 @@ bool filter_part(const u8* p, const u8* const end) {
             ansi_to = p + ANSI_PASSES(p, u16(end - p));
         }
         const u8* const text_to = ansi_to < avatar_to ? ansi_to : avatar_to;
-        const u16 n = SHOW_TEXT(p, u16(text_to - p));
+        const u16 n = SHOW_TEXT(p, u16(text_to - p), u16(INBUF + INBUF_SIZE - p));
         put_out(p, n);
         p += n;
     }

@@ -202,8 +202,9 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 // changes what they test but one at XPOS COLS - 1, which wraps the text cursor and is the
 // last the run takes. The cells, the text cursor, LASTYPOS and the hardware cursor end as
 // that many single writes leave them, and the display is polled once for each. Returns
-// how many were written.
-[[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above) {
+// how many were written. `readable`: the bytes from text on that may be read, n or more.
+[[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above,
+                                                 u16 readable = 0) {
     const Run& k = g_run;
     const u16 x = VIDEO.XPOS;
     const u8 a = k.attr[VIDEO.ATTR];
@@ -215,6 +216,28 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
     const __m128i flip = _mm_set1_epi8(char(0x80));
     const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
     const __m128i attr = _mm_set1_epi8(char(a));
+    if (n < 16 && readable >= 16) {
+        // A short stretch in one step, without a loop whose end the machine cannot foresee:
+        // sixteen bytes read, sixteen cells rewritten, those past the characters taken as
+        // they were. (Video memory has room for the sixteen: RAM runs on past 1 MiB.)
+        static_assert(sizeof pc::RAM >= pc::MEM_SIZE + 32);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const unsigned in =
+            unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)));
+        u16 m = u16(std::countr_one(in));
+        if (m > n) m = n;
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i taken = _mm_cmplt_epi8(lanes, _mm_set1_epi8(char(m)));
+        __m128i* const out = reinterpret_cast<__m128i*>(cells);
+        const __m128i lo = _mm_unpacklo_epi8(taken, taken), hi = _mm_unpackhi_epi8(taken, taken);
+        const __m128i old_lo = _mm_loadu_si128(out), old_hi = _mm_loadu_si128(out + 1);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(lo, _mm_unpacklo_epi8(v, attr)),
+                                           _mm_andnot_si128(lo, old_lo)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(hi, _mm_unpackhi_epi8(v, attr)),
+                                               _mm_andnot_si128(hi, old_hi)));
+        run_moved(x, m);
+        return m;
+    }
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         if (_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)) != 0xFFFF) break;
