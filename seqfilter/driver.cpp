@@ -109,12 +109,12 @@ namespace {
 // Each stage takes what it consumes and says how far it hands the rest on unchanged; what
 // survives both goes onto the screen and into the output a stretch at a time, a stretch
 // ending with the cursor's row. The stop is tested before each code, sequence and stretch.
-// False when a stop ended it.
+// False when a stop ended it. The part lies in INBUF, all of which may be read.
+//
 // The ANSI stage's stretch is found over the rest of the part, not only up to the next
 // AVATAR code: outside a sequence it passes every byte but ESC and zero whatever comes
 // between, and what the AVATAR stage takes reaches it as zero bytes, which change nothing
-// there. So one scan serves the text on both sides of the codes it spans. The part lies
-// in INBUF, all of which may be read.
+// there. So one scan serves the text on both sides of the codes it spans.
 bool filter_part(const u8* p, const u8* const end) {
     const u8* avatar_to = p;  // the AVATAR stage hands on the bytes before it
     const u8* ansi_to = p;    // and so does the ANSI stage
