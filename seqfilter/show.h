@@ -16,6 +16,10 @@ inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
         if (room) return vid::write_run_text(text, n < room ? n : room, 0x0D, readable);
         if (const u16 k = vid::draw_rows(text, n)) return k;
     }
+    if (text[0] == 0x0D || text[0] == 0x0A) {
+        vid::line_end(text[0]);
+        return 1;
+    }
     const char one[2] = {char(text[0]), 0};
     vid::wrtstr(one);
     return 1;

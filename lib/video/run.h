@@ -264,6 +264,8 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 
 // WRTSTR without the run.
 void write_str(const char* text);
+// WRTSTR of the text {c, 0} for a CR or LF c.
+void line_end(u8 c);
 
 // WRTSTR, with the run inline.
 [[gnu::always_inline]] inline void wrtstr(const char* text) {

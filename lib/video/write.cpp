@@ -471,9 +471,18 @@ void line_control(u8 c) {
             return;
         }
         int top, bottom;
-        if (WINDOW.LEFT == 0 && window_rows(top, bottom) && top + y == bottom) {
-            scroll_up(1);
-            run_placed(x);
+        if (WINDOW.LEFT == 0 && window_rows(top, bottom)) {
+            // The run's row is on the window: the last, or one with the next below it, whose
+            // band starts at column 0 of that screen row, the whole width long.
+            if (top + int(y) >= bottom) {
+                scroll_up(1);
+                run_placed(x);
+                return;
+            }
+            const u16 next = u16(y + 1);
+            VIDEO.YPOS = next;
+            after_write(x, next);
+            record_run(next, Band{u32(top + next) * VIDEO.COLS, VIDEO.COLS});
             return;
         }
         ++VIDEO.YPOS;
@@ -497,6 +506,21 @@ void line_control(u8 c) {
 }
 
 }  // namespace
+
+void line_end(u8 c) {
+#ifdef ULV_VRK
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
+#endif
+    if (SHADOW_SWITCH || stopped) {
+        const char one[2] = {char(c), 0};
+        write_str(one);
+        return;
+    }
+    line_control(c);
+}
+
 }  // namespace vid
 
 void WRTSTR(const char* text) {
