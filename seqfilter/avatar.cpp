@@ -25,11 +25,12 @@ constexpr u8 CTRL_L = 0x0C;
 constexpr u8 CTRL_V = 0x16;
 constexpr u8 CTRL_Y = 0x19;
 
-// Not zero inside a code.
-u8 busy() {
-    const AVT_CMD_REC& k = AVT_CMD;
-    return k.LEADIN | k.ATTRPENDING | k.GOTOPENDING | k.SCRLPENDING | k.CLRPENDING | k.PATTERNFLAG |
-           k.REPEATCHAR | k.COUNTPENDING;
+// Not zero inside a code: one load for the eight fields.
+bool busy() {
+    static_assert(sizeof(AVT_CMD_REC) == 8);
+    std::uint64_t k;
+    std::memcpy(&k, &AVT_CMD, sizeof k);
+    return k != 0;
 }
 
 // Outside any code the stage takes ^L, ^V, ^Y and the zero byte, and hands on every other.
@@ -69,7 +70,7 @@ struct BY_ROWS {
     // A stop request ends the showing before the next row: the rest is dropped.
     static void show() {
         for (u16 i = 0; i < GATHERED_COUNT && !STOP_REQUESTED();)
-            i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i)));
+            i = u16(i + SHOW_TEXT(GATHERED + i, u16(GATHERED_COUNT - i), u16(GATHER_ROOM - i)));
         GATHERED_COUNT = 0;
     }
     // n copies of c, or the n bytes from `bytes` on.
@@ -429,8 +430,60 @@ u8 AVATAR_FILTER(u8 c) {
     return take<CELLWISE>(&c, 1) ? 0 : c;
 }
 
+namespace {
+
+// The usual codes, whole in the text outside any code: carried out at once, as their bytes
+// one after another through the stage would (nothing is gathered outside a pattern, so
+// showing what was gathered before an act is nothing to do). How many bytes they took; 0
+// for any other case, which the stage takes byte by byte.
+u16 whole_code(const u8* text, u16 n) {
+    if (n < 2 || busy()) return 0;
+    const u8 op = text[1];
+    if (text[0] == CTRL_Y) {
+        // ^Y c n: a ^V or ^Y in place of c would begin a code again, and a zero one is
+        // drawn the slow way.
+        if (n < 3 || op == CTRL_V || op == CTRL_Y || op == 0) return 0;
+        AVT_DISPLAY[0] = char(op);
+        AVT_DISPLAY[1] = 0;
+        BY_ROWS::repeat(text[2]);
+        AVATAR_CLEAR();
+        return 3;
+    }
+    if (text[0] != CTRL_V) return 0;
+    switch (op) {
+        case 0x01:
+            if (n < 3) return 0;
+            BY_ROWS::act();
+            VIDEO.ATTR = text[2];
+            AVATAR_CLEAR();
+            return 3;
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+            BY_ROWS::act();
+            command(op);
+            return 2;
+        case 0x08:
+            // A row left in its slot by a pattern's unfinished ^V ^H is the row of this one.
+            if (n < 4 || AVT_SLOT[1] != AVT_EMPTY) return 0;
+            BY_ROWS::act();
+            AVT_CMD.GOTOPENDING = 0x08;
+            goto_operand(text[2]);
+            goto_operand(text[3]);
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 u16 AVATAR_FILTER_RUN(const u8* text, u16 n) {
-    const u16 taken = take<BY_ROWS>(text, n);
+    u16 taken = whole_code(text, n);
+    if (!taken) taken = take<BY_ROWS>(text, n);
     BY_ROWS::act();
     return taken;
 }

@@ -109,28 +109,36 @@ namespace {
 // Each stage takes what it consumes and says how far it hands the rest on unchanged; what
 // survives both goes onto the screen and into the output a stretch at a time, a stretch
 // ending with the cursor's row. The stop is tested before each code, sequence and stretch.
-// False when a stop ended it.
+// False when a stop ended it. The part lies in INBUF, all of which may be read.
+//
+// The ANSI stage's stretch is found over the rest of the part, not only up to the next
+// AVATAR code: outside a sequence it passes every byte but ESC and zero whatever comes
+// between, and what the AVATAR stage takes reaches it as zero bytes, which change nothing
+// there. So one scan serves the text on both sides of the codes it spans.
 bool filter_part(const u8* p, const u8* const end) {
     const u8* avatar_to = p;  // the AVATAR stage hands on the bytes before it
-    const u8* text_to = p;    // and so does the ANSI stage
+    const u8* ansi_to = p;    // and so does the ANSI stage
     while (p < end) {
         if (STOP_REQUESTED()) return false;
         if (p >= avatar_to) {
             if (const u16 n = AVATAR_FILTER_RUN(p, u16(end - p))) {
-                ANSI_FILTER(0);  // what the ANSI stage receives for each of them
+                // What the ANSI stage receives for each of them: outside a sequence a zero
+                // byte is taken and changes nothing.
+                if (ANSI_SEQ.INSEQ) ANSI_FILTER(0);
                 p += n;
                 continue;
             }
             avatar_to = p + AVATAR_PASSES(p, u16(end - p));
         }
-        if (p >= text_to) {
+        if (p >= ansi_to) {
             if (const u16 n = ANSI_FILTER_RUN(p, u16(avatar_to - p))) {
                 p += n;
                 continue;
             }
-            text_to = p + ANSI_PASSES(p, u16(avatar_to - p));
+            ansi_to = p + ANSI_PASSES(p, u16(end - p));
         }
-        const u16 n = SHOW_TEXT(p, u16(text_to - p));
+        const u8* const text_to = ansi_to < avatar_to ? ansi_to : avatar_to;
+        const u16 n = SHOW_TEXT(p, u16(text_to - p), u16(INBUF + INBUF_SIZE - p));
         put_out(p, n);
         p += n;
     }

@@ -4,14 +4,21 @@
 #include "lib/video/run.h"
 
 // Shows bytes from text[0] on, at most n and none of them zero, as WRTSTR of each on its
-// own in turn would: those along the run of the cursor's row in one go, those that run on
-// past it in one go over the rows (a stop is tested between calls, so it comes within
-// vid::DRAW_ROWS_MAX cells), any other alone. Returns how many it showed, at least one.
-inline u16 SHOW_TEXT(const u8* text, u16 n) {
+// own in turn would: those along the run of the cursor's row in one go (the run taken up
+// afresh when the cursor has left it), those that run on past it in one go over the rows
+// (a stop is tested between calls, so it comes within vid::DRAW_ROWS_MAX cells), any other
+// alone. Returns how many it showed, at least one. `readable`: the bytes from text on that
+// may be read, n or more (0: n).
+inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
     if (text[0] > 0x0D) {
-        const u16 room = vid::run_room();
-        if (room) return vid::write_run_text(text, n < room ? n : room, 0x0D);
+        u16 room = vid::run_room();
+        if (!room) room = vid::run_from_cursor(1);
+        if (room) return vid::write_run_text(text, n < room ? n : room, 0x0D, readable);
         if (const u16 k = vid::draw_rows(text, n)) return k;
+    }
+    if (text[0] == 0x0D || text[0] == 0x0A) {
+        vid::line_end(text[0]);
+        return 1;
     }
     const char one[2] = {char(text[0]), 0};
     vid::wrtstr(one);

@@ -115,6 +115,13 @@ inline bool plain(u8 c) {
     return u16(k.end - x);
 }
 
+// When run_room() is 0: the run for the cursor's row, as a one-character write there would
+// leave it, recorded when the cursor is on the window's rows with room for `want` cells
+// (at least 1) along the row (the window row becomes the cursor's, as the write makes it).
+// The characters it takes from XPOS on; 0 when it does not apply, and nothing is changed
+// then.
+u16 run_from_cursor(u16 want);
+
 // The cursor after n one-character writes along the run's row from XPOS x (n at least 1):
 // XPOS, LASTYPOS and the hardware cursor as the last of them leaves them; one that ends at
 // XPOS COLS wraps the text cursor to the start of the next row, which the run does not
@@ -136,6 +143,19 @@ inline bool plain(u8 c) {
         const u16 word = last <= k.unclamped ? u16(k.cursor_at_0 + last) : k.cursor_at_edge;
         std::memcpy(k.cursor, &word, 2);
         pc::bios::video_touched(n);
+    }
+}
+
+// A flush at XPOS p of the run's row, p at most XPOS and below the run's end: LASTYPOS and
+// the hardware cursor as after_write(p, y) leaves them (the text cursor and the window row
+// are already there). The display is polled once.
+[[gnu::always_inline]] inline void run_placed(u16 p) {
+    const Run& k = g_run;
+    if (SAVELASTYPOS) LASTYPOS = u8(k.y);
+    if (k.cursor) {
+        const u16 word = int(p) - 1 <= k.unclamped ? u16(k.cursor_at_0 + p - 1) : k.cursor_at_edge;
+        std::memcpy(k.cursor, &word, 2);
+        pc::bios::video_touched();
     }
 }
 
@@ -182,8 +202,9 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 // changes what they test but one at XPOS COLS - 1, which wraps the text cursor and is the
 // last the run takes. The cells, the text cursor, LASTYPOS and the hardware cursor end as
 // that many single writes leave them, and the display is polled once for each. Returns
-// how many were written.
-[[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above) {
+// how many were written. `readable`: the bytes from text on that may be read, n or more.
+[[gnu::always_inline]] inline u16 write_run_text(const u8* text, u16 n, u8 above,
+                                                 u16 readable = 0) {
     const Run& k = g_run;
     const u16 x = VIDEO.XPOS;
     const u8 a = k.attr[VIDEO.ATTR];
@@ -195,6 +216,28 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
     const __m128i flip = _mm_set1_epi8(char(0x80));
     const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
     const __m128i attr = _mm_set1_epi8(char(a));
+    if (n < 16 && readable >= 16) {
+        // A short stretch in one step, without a loop whose end the machine cannot foresee:
+        // sixteen bytes read, sixteen cells rewritten, those past the characters taken as
+        // they were. (Video memory has room for the sixteen: RAM runs on past 1 MiB.)
+        static_assert(sizeof pc::RAM >= pc::MEM_SIZE + 32);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const unsigned in =
+            unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)));
+        u16 m = u16(std::countr_one(in));
+        if (m > n) m = n;
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i taken = _mm_cmplt_epi8(lanes, _mm_set1_epi8(char(m)));
+        __m128i* const out = reinterpret_cast<__m128i*>(cells);
+        const __m128i lo = _mm_unpacklo_epi8(taken, taken), hi = _mm_unpackhi_epi8(taken, taken);
+        const __m128i old_lo = _mm_loadu_si128(out), old_hi = _mm_loadu_si128(out + 1);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(lo, _mm_unpacklo_epi8(v, attr)),
+                                           _mm_andnot_si128(lo, old_lo)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(hi, _mm_unpackhi_epi8(v, attr)),
+                                               _mm_andnot_si128(hi, old_hi)));
+        run_moved(x, m);
+        return m;
+    }
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         if (_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)) != 0xFFFF) break;
@@ -221,6 +264,8 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 
 // WRTSTR without the run.
 void write_str(const char* text);
+// WRTSTR of the text {c, 0} for a CR or LF c.
+void line_end(u8 c);
 
 // WRTSTR, with the run inline.
 [[gnu::always_inline]] inline void wrtstr(const char* text) {

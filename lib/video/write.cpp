@@ -382,6 +382,30 @@ void start_run() {
     if (window_band(y, b)) record_run(y, b);
 }
 
+}  // namespace
+
+u16 run_from_cursor(u16 want) {
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return 0;
+#endif
+    if (SHADOW_SWITCH || VIDEO.VIRTUAL || DVFLAG == 'Y') return 0;
+    refresh();
+    const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+    if (!WINDOW.ACTIVE || VIDEO.SNOWCHECK == 1 || (x | y) >= 0x100) return 0;
+    Band b;
+    if (!window_band(y, b) || x + want > b.end) return 0;
+    const u8 winrow = WINDOW.WINROW;
+    WINDOW.WINROW = u8(y);
+    record_run(y, b);
+    // The record is current and the run stands for the window as it is now.
+    if (x + want <= g_run.end) return u16(g_run.end - x);
+    WINDOW.WINROW = winrow;
+    g_run.end = 0;
+    return 0;
+}
+
+namespace {
+
 // WRTSTR of one ordinary character, the filter's way of showing every byte: one batch of
 // one cell. The usual case, a current record and a cell on the window's rows that needs
 // no scroll, is written here directly, by the rules of the cell writer. False when the
@@ -429,21 +453,50 @@ bool empty_batch(Band& b, bool current = false) {
 }
 
 // WRTSTR of a lone CR or LF: a flush, the move, and the final flush. On the run's row a
-// flush only moves the cursor, and after a CR the run still stands for the row.
+// flush only moves the cursor, and the run still stands for the row after a CR, after an
+// LF that does not move down, and after one on the window's last row, which scrolls the
+// window and leaves the cursor on that row.
 void line_control(u8 c) {
     Band b;
-    if (run_room())
-        after_write(VIDEO.XPOS, VIDEO.YPOS);
-    else
-        empty_batch(b);
-    if (c == 0x0D) {
-        if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
-        if (run_room()) {
-            after_write(VIDEO.XPOS, VIDEO.YPOS);
+    if (run_room()) {
+        const u16 x = VIDEO.XPOS, y = VIDEO.YPOS;
+        run_placed(x);
+        if (c == 0x0D) {
+            if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+            run_placed(VIDEO.XPOS);
             return;
         }
-    } else if (VIDEO.OPTIONS & 2) {
+        if (!(VIDEO.OPTIONS & 2)) {
+            run_placed(x);
+            return;
+        }
+        int top, bottom;
+        if (WINDOW.LEFT == 0 && window_rows(top, bottom)) {
+            // The run's row is on the window: the last, or one with the next below it, whose
+            // band starts at column 0 of that screen row, the whole width long.
+            if (top + int(y) >= bottom) {
+                scroll_up(1);
+                run_placed(x);
+                return;
+            }
+            const u16 next = u16(y + 1);
+            VIDEO.YPOS = next;
+            after_write(x, next);
+            record_run(next, Band{u32(top + next) * VIDEO.COLS, VIDEO.COLS});
+            return;
+        }
         ++VIDEO.YPOS;
+    } else {
+        empty_batch(b);
+        if (c == 0x0D) {
+            if (VIDEO.OPTIONS & 4) VIDEO.XPOS = 0;
+            if (run_room()) {
+                after_write(VIDEO.XPOS, VIDEO.YPOS);
+                return;
+            }
+        } else if (VIDEO.OPTIONS & 2) {
+            ++VIDEO.YPOS;
+        }
     }
     // Nothing between the two flushes changes what a refresh reads.
     if (empty_batch(b, true) && VIDEO.SNOWCHECK != 1)
@@ -453,6 +506,21 @@ void line_control(u8 c) {
 }
 
 }  // namespace
+
+void line_end(u8 c) {
+#ifdef ULV_VRK
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
+#endif
+    if (SHADOW_SWITCH || stopped) {
+        const char one[2] = {char(c), 0};
+        write_str(one);
+        return;
+    }
+    line_control(c);
+}
+
 }  // namespace vid
 
 void WRTSTR(const char* text) {
@@ -519,8 +587,22 @@ void WINCLREOL() {
     const int n = right + 1 - int(VIDEO.XPOS);
     if (n <= 0) return;
     const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
-    vid::w2vram(sx, sy, nullptr, u32(n), vid::Op::Fill, u16(0x20 | (VIDEO.ATTR << 8)),
-                vid::Span::InWindow);
+    const u16 blank = u16(0x20 | (VIDEO.ATTR << 8));
+#ifdef ULV_VRK
+    const bool stopped = WINDOWS_PROC == 1;
+#else
+    const bool stopped = false;
+#endif
+    vid::Band b;
+    if (!stopped && WINDOW.ACTIVE && VIDEO.SNOWCHECK != 1 && (sx | sy) < 0x100 &&
+        vid::window_band(sy, b) && sx + u32(n) <= b.end) {
+        // The usual case, all the blanks along the cursor's row on the window: the cell
+        // writer's one fill, and the cursor as it leaves it.
+        vid::fill_cells(b.base + sx, blank, u32(n));
+        vid::after_write(sx + u32(n), sy, false);
+    } else {
+        vid::w2vram(sx, sy, nullptr, u32(n), vid::Op::Fill, blank, vid::Span::InWindow);
+    }
     VIDEO.XPOS = sx;
     VIDEO.YPOS = sy;
     vid::gotoxy(VIDEO.XPOS, VIDEO.YPOS);
@@ -592,7 +674,9 @@ u16 draw(const u8* text, u8 c, u16 n) {
     if (WINDOWS_PROC == 1) return k;
 #endif
     u16 done = 0;
-    if (const u16 room = run_room()) {
+    u16 room = run_room();
+    if (!room) room = run_from_cursor(1);
+    if (room) {
         done = k < room ? k : room;
         const u16 x = VIDEO.XPOS;
         u8* const p = &pc::RAM[g_run.base + 2u * x];

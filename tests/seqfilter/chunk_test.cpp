@@ -22,11 +22,12 @@ struct ScreenSetup {
     const char* name;
     bool mono;
     int rows;
-    bool cursor;      // OPTIONS bit 3: the hardware cursor follows
-    bool lastypos;    // SAVELASTYPOS
-    int left, right;  // the window's columns (the view window: 0 and 79)
-    int top = 1;      // the window's rows (the view window: 1 and the last)
-    int bottom = -1;  // -1: the screen's last row
+    bool cursor;          // OPTIONS bit 3: the hardware cursor follows
+    bool lastypos;        // SAVELASTYPOS
+    int left, right;      // the window's columns (the view window: 0 and 79)
+    int top = 1;          // the window's rows (the view window: 1 and the last)
+    int bottom = -1;      // -1: the screen's last row
+    u16 options_off = 0;  // OPTIONS bits cleared after the window opens (2: LF, 4: CR)
 };
 
 struct Ending {
@@ -45,6 +46,7 @@ void open_as(const ScreenSetup& s) {
     SAVELASTYPOS = 0;
     open_view();
     if (!s.cursor) VIDEO.OPTIONS = u16(VIDEO.OPTIONS & ~8);
+    VIDEO.OPTIONS = u16(VIDEO.OPTIONS & ~s.options_off);
     SAVELASTYPOS = s.lastypos;
     const int bottom = s.bottom < 0 ? VIDEO.ROWS - 1 : s.bottom;
     if (s.left != 0 || s.right != VIDEO.COLS - 1 || s.top != 1 || bottom != VIDEO.ROWS - 1) {
@@ -285,23 +287,118 @@ ScreenSetup random_window(Random& rnd) {
     return s;
 }
 
+// The input through FILTER_CHUNK in chunks of every size asked, against every byte
+// through the filter, on the screen set up by `s`.
+void expect_chunks_as_bytes(const ScreenSetup& s, const std::string& input, unsigned seed) {
+    const Ending want = by_bytes(s, input);
+    for (size_t chunk : {16384, 61, 1}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": rows " + std::to_string(s.rows) +
+                     ", window " + std::to_string(s.top) + "-" + std::to_string(s.bottom) + " x " +
+                     std::to_string(s.left) + "-" + std::to_string(s.right) + ", options off " +
+                     std::to_string(s.options_off) + ", chunks of " + std::to_string(chunk));
+        expect_same(by_chunks(s, input, chunk), want);
+    }
+}
+
 TEST(FilterChunk, RepeatsAndPatternsDrawAsCellByCell) {
-    const size_t chunks[] = {16384, 61, 1};
     const pc::Settings saved = pc::settings();
     for (unsigned seed = 1; seed <= 24; seed++) {
         Random rnd{seed};
         const ScreenSetup s = random_window(rnd);
-        const std::string input = drawing_input(rnd, 6000);
-        const Ending want = by_bytes(s, input);
-        for (size_t chunk : chunks) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ": rows " + std::to_string(s.rows) +
-                         ", window " + std::to_string(s.top) + "-" + std::to_string(s.bottom) +
-                         " x " + std::to_string(s.left) + "-" + std::to_string(s.right) +
-                         ", chunks of " + std::to_string(chunk));
-            expect_same(by_chunks(s, input, chunk), want);
-        }
+        expect_chunks_as_bytes(s, drawing_input(rnd, 6000), seed);
     }
     pc::settings() = saved;
+}
+
+// Short text among a thick mix of commands, as a capture of a full-screen session holds
+// them: line ends (many on the window's last row, so that the window scrolls), moves,
+// attributes, clears of all kinds and short repeats, now and then a control character.
+std::string command_input(Random& rnd, size_t size) {
+    std::string s;
+    while (s.size() < size) {
+        for (unsigned n = rnd(4) == 0 ? 0 : rnd(9); n; n--) {
+            static const char OTHERS[] = {'\x0b', '\x01', '\x06', '\x08', '\x09', '\x07'};
+            s.push_back(rnd(20) == 0 ? OTHERS[rnd(sizeof OTHERS)] : char(0x20 + rnd(0x5F)));
+        }
+        switch (rnd(14)) {
+            case 0:
+            case 1:
+                s += "\r\n";
+                break;
+            case 2:
+                s += rnd(2) ? "\r" : "\n";
+                break;
+            case 3:
+                s += std::string("\x16\x01") + char(rnd(256));
+                break;
+            case 4:
+                s += std::string("\x16") + char(2 + rnd(6));  // ^V ^B to ^V ^G
+                break;
+            case 5:
+                // Rows and columns from 0 to past the window and the screen; the last rows
+                // more often, so that line ends there scroll.
+                s += std::string("\x16\x08") + char(rnd(3) ? 20 + rnd(35) : rnd(60)) +
+                     char(rnd(100));
+                break;
+            case 6:
+                s += std::string("\x16\x0c") + char(rnd(256)) + char(rnd(30)) + char(rnd(100));
+                break;
+            case 7:
+                s += std::string("\x16\x0a") + char(rnd(4)) + char(rnd(30)) + char(rnd(90)) +
+                     char(rnd(60)) + char(rnd(100));
+                break;
+            case 8:
+                s += std::string("\x19") + char(drawn_character(rnd)) + char(rnd(41));
+                break;
+            case 9:
+                s += rnd(4) == 0 ? "\x0c" : "\x1b[K";
+                break;
+            case 10:
+                s += "\x1b[" + std::to_string(rnd(60)) + ";" + std::to_string(rnd(100)) + "H";
+                break;
+            case 11:
+                s += "\x1b[" + std::to_string(rnd(2)) + ";3" + std::to_string(rnd(8)) + "m";
+                break;
+            case 12:
+                s += rnd(3) == 0 ? "\x1b[J" : "\x1b[2C";
+                break;
+            default:
+                s += pattern(rnd);
+                break;
+        }
+    }
+    return s;
+}
+
+TEST(FilterChunk, DenseCommandsEndAsEveryByteThroughTheFilter) {
+    const pc::Settings saved = pc::settings();
+    for (unsigned seed = 1; seed <= 24; seed++) {
+        Random rnd{seed};
+        ScreenSetup s = seed <= 4
+                            ? ScreenSetup{"view window", seed % 2 == 0, 25, true, seed > 2, 0, 79}
+                            : random_window(rnd);
+        // Now and then line ends that only move down, or only go to the row's start.
+        if (rnd(4) == 0) s.options_off = u16(rnd(2) ? 2 : 4);
+        expect_chunks_as_bytes(s, command_input(rnd, 8000), seed);
+    }
+    pc::settings() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern that ends inside a ^V ^H leaves the row it got in its slot: the next ^V ^H
+// takes it for its row and its own first operand for the column, and its second is text.
+// So do the commands in one chunk, whole, as byte by byte.
+TEST(FilterChunk, APatternsUnfinishedGotoLendsItsRowToTheNext) {
+    const ScreenSetup view{"view window", false, 25, true, true, 0, 79};
+    const std::string input = std::string("\x16\x19\x03\x16\x08\x05\x01") + "\x16\x08\x0a\x14" +
+                              "X\x19-\x05" + "\x16\x01\x1e" + "\x16\x08\x03\x03" + "Y";
+    by_bytes(view, input);
+    // Row 5 from the pattern, column 10.
+    EXPECT_EQ(text(1 + 4, 9, 2), "\x14X");
+    expect_chunks_as_bytes(view, input, 0);
 }
 
 }  // namespace

@@ -147,115 +147,149 @@ void clear_row_by_row() {
     VIDEO.YPOS = sy;
 }
 
+// Random numbers for the random screens: one of the values, or one below n.
+int pick(std::mt19937& rng, std::initializer_list<int> v) {
+    return v.begin()[rng() % v.size()];
+}
+int any(std::mt19937& rng, int n) {
+    return int(rng() % u32(n));
+}
+// Mostly text, now and then a control character (never BEL, which would go to the test's
+// output).
+u8 character(std::mt19937& rng) {
+    if (any(rng, 8)) return u8(0x20 + any(rng, 0xE0));
+    return u8(pick(rng, {0x00, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1B}));
+}
+
+// A fresh machine with a random screen (mode, columns, rows, page, now and then a virtual
+// screen), window and scroll-back store, its page filled with random cells, and the far
+// copy of the text. The columns are returned. The last ten configurations: windows of one
+// row whose left edge is past column 0, where the band runs on below the window.
+int random_screen(std::mt19937& rng, int config) {
+    vt::boot();
+    SAVELASTYPOS = 1;
+    const u8 mode = u8(pick(rng, {3, 3, 7}));
+    const int cols = pick(rng, {1, 2, 40, 80, 80, 80, 132, 255});
+    const int rowbyte = pick(rng, {0, 1, 24, 24, 42, 49, 127});
+    const u16 pageofs = u16(pick(rng, {0, 0, 0, 0x1000, 0x7D00, 0xFF00, any(rng, 0x10000) & ~1}));
+    pc::wb(pc::BDA_SEG, vt::bda::MODE, mode);
+    pc::ww(pc::BDA_SEG, vt::bda::COLS, u16(cols));
+    pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, pageofs);
+    pc::wb(pc::BDA_SEG, vt::bda::ROWS_MINUS1, u8(rowbyte));
+    if (any(rng, 5) == 0) {
+        VIDEO.VIRTUAL = 1;
+        VIDEO.VIRTSEG = u16(pick(rng, {0x5000, 0x9000}));
+    }
+    WININIT();
+    switch (any(rng, 4)) {
+        case 0:
+            WINDOW_(1, 1, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));  // the filter's
+            break;
+        case 1:
+            WINDOW_(1, u16(any(rng, VIDEO.ROWS)), u16(any(rng, VIDEO.COLS)),
+                    u16(any(rng, VIDEO.ROWS)), u16(any(rng, VIDEO.COLS)));
+            break;
+        case 2:
+            WINDOW_(1, u16(any(rng, 256)), u16(any(rng, 256)), u16(any(rng, 256)),
+                    u16(any(rng, 256)));
+            break;
+        default:
+            break;
+    }
+    if (config >= 50) {
+        const u16 row = u16(any(rng, VIDEO.ROWS ? VIDEO.ROWS : 1));
+        WINDOW_(1, row, u16(1 + any(rng, VIDEO.COLS > 1 ? VIDEO.COLS - 1 : 1)), row,
+                u16(any(rng, VIDEO.COLS)));
+    }
+    if (any(rng, 3) == 0) {
+        MAKSCRLBAKBUF(u16(pick(rng, {1, 4, 16})));
+        SCRL.ENABLED = 1;
+    }
+    g_far = FALLOC(FAR_BYTES);
+    choose_spans();
+    for (u32 i = 0; i < 0x2000; i += 2) pc::ww(VIDEO.VSEG, u16(VIDEO.PAGEOFS + i), u16(rng()));
+    return cols;
+}
+
+void close_random_screen() {
+    SCRL.ENABLED = 0;
+    CLOSESCRLBAKBUF();
+    DEALLOC(g_far);
+}
+
+// One of the state changes that both ways start from.
+void random_change(std::mt19937& rng) {
+    switch (any(rng, 12)) {
+        case 0:
+        case 1:
+            VIDEO.XPOS = u16(pick(rng, {0, 1, VIDEO.COLS - 2, VIDEO.COLS - 1, VIDEO.COLS,
+                                        any(rng, VIDEO.COLS), any(rng, 300)}));
+            VIDEO.YPOS =
+                u16(pick(rng, {0, 1, 23, 24, 25, any(rng, VIDEO.ROWS + 3), any(rng, 300)}));
+            break;
+        case 2: {
+            char t[2] = {char(character(rng)), 0};
+            if (t[0] == 0x07) t[0] = 'b';
+            for (int i = any(rng, 90); i > 0; --i) WRTSTR(t);
+            break;
+        }
+        case 3:
+            WRTSTR(any(rng, 2) ? "\r\n" : "\n");
+            break;
+        case 4:
+            VIDEO.ATTR = u8(pick(rng, {0x00, 0x07, 0x1F, 0x70, any(rng, 256)}));
+            break;
+        case 5:
+            VIDEO.OPTIONS = u16(pick(rng, {0x0F, 0x0F, 0x07, any(rng, 16)}));
+            VIDEO.NOSCROLL = u8(any(rng, 4) == 0);
+            SAVELASTYPOS = u8(any(rng, 6) != 0);
+            break;
+        case 6:
+            WINDOW.ACTIVE = u8(any(rng, 5) != 0);
+            break;
+        case 7:
+            WINDOW.LEFT = u8(pick(rng, {0, 0, 1, 10, 20, any(rng, VIDEO.COLS), any(rng, 256)}));
+            WINDOW.RIGHT = u8(pick(rng, {VIDEO.COLS - 1, WINDOW.LEFT, any(rng, 256)}));
+            break;
+        case 8:
+            VIDEO.SNOWCHECK = u8(any(rng, 16) == 0);  // slow: each cell waits
+            break;
+        default:
+            break;
+    }
+}
+
+std::string where_of(int config, int step, int op, const Machine& start) {
+    const WINDOW_REC& w = start.window;
+    return "config " + std::to_string(config) + " step " + std::to_string(step) + " op " +
+           std::to_string(op) + " cols " + std::to_string(start.video.COLS) + " window " +
+           std::to_string(w.ACTIVE) + " " + std::to_string(w.TOP) + "," + std::to_string(w.LEFT) +
+           "," + std::to_string(w.BOTTOM) + "," + std::to_string(w.RIGHT) + " cursor " +
+           std::to_string(start.video.XPOS) + "," + std::to_string(start.video.YPOS);
+}
+
 TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
     std::mt19937 rng(19890314);
-    auto pick = [&](std::initializer_list<int> v) { return v.begin()[rng() % v.size()]; };
-    auto any = [&](int n) { return int(rng() % u32(n)); };
-    // Mostly text, now and then a control character (never BEL, which would go to the
-    // test's output).
-    auto character = [&]() -> u8 {
-        if (any(8)) return u8(0x20 + any(0xE0));
-        return u8(pick({0x00, 0x01, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1B}));
-    };
-
     Machine start, end[2];
     int rows_drawn = 0;  // calls of draw_rows that went past one row
-    // The last ten: windows of one row whose left edge is past column 0, where the band
-    // runs on below the window.
     for (int config = 0; config < 60; ++config) {
-        vt::boot();
-        SAVELASTYPOS = 1;
-        const u8 mode = u8(pick({3, 3, 7}));
-        const int cols = pick({1, 2, 40, 80, 80, 80, 132, 255});
-        const int rowbyte = pick({0, 1, 24, 24, 42, 49, 127});
-        const u16 pageofs = u16(pick({0, 0, 0, 0x1000, 0x7D00, 0xFF00, any(0x10000) & ~1}));
-        pc::wb(pc::BDA_SEG, vt::bda::MODE, mode);
-        pc::ww(pc::BDA_SEG, vt::bda::COLS, u16(cols));
-        pc::ww(pc::BDA_SEG, vt::bda::PAGE_START, pageofs);
-        pc::wb(pc::BDA_SEG, vt::bda::ROWS_MINUS1, u8(rowbyte));
-        if (any(5) == 0) {
-            VIDEO.VIRTUAL = 1;
-            VIDEO.VIRTSEG = u16(pick({0x5000, 0x9000}));
-        }
-        WININIT();
-        switch (any(4)) {
-            case 0:
-                WINDOW_(1, 1, 0, u16(VIDEO.ROWS - 1), u16(VIDEO.COLS - 1));  // the filter's
-                break;
-            case 1:
-                WINDOW_(1, u16(any(VIDEO.ROWS)), u16(any(VIDEO.COLS)), u16(any(VIDEO.ROWS)),
-                        u16(any(VIDEO.COLS)));
-                break;
-            case 2:
-                WINDOW_(1, u16(any(256)), u16(any(256)), u16(any(256)), u16(any(256)));
-                break;
-            default:
-                break;
-        }
-        if (config >= 50) {
-            const u16 row = u16(any(VIDEO.ROWS ? VIDEO.ROWS : 1));
-            WINDOW_(1, row, u16(1 + any(VIDEO.COLS > 1 ? VIDEO.COLS - 1 : 1)), row,
-                    u16(any(VIDEO.COLS)));
-        }
-        if (any(3) == 0) {
-            MAKSCRLBAKBUF(u16(pick({1, 4, 16})));
-            SCRL.ENABLED = 1;
-        }
-        g_far = FALLOC(FAR_BYTES);
-        choose_spans();
+        const int cols = random_screen(rng, config);
         ASSERT_NE(g_far, 0);
-        for (u32 i = 0; i < 0x2000; i += 2) pc::ww(VIDEO.VSEG, u16(VIDEO.PAGEOFS + i), u16(rng()));
         std::string log;
 
         for (int step = 0; step < 120; ++step) {
-            // The state changes that both ways start from.
-            switch (any(12)) {
-                case 0:
-                case 1:
-                    VIDEO.XPOS = u16(pick({0, 1, VIDEO.COLS - 2, VIDEO.COLS - 1, VIDEO.COLS,
-                                           any(VIDEO.COLS), any(300)}));
-                    VIDEO.YPOS = u16(pick({0, 1, 23, 24, 25, any(VIDEO.ROWS + 3), any(300)}));
-                    break;
-                case 2: {
-                    char t[2] = {char(character()), 0};
-                    if (t[0] == 0x07) t[0] = 'b';
-                    for (int i = any(90); i > 0; --i) WRTSTR(t);
-                    break;
-                }
-                case 3:
-                    WRTSTR(any(2) ? "\r\n" : "\n");
-                    break;
-                case 4:
-                    VIDEO.ATTR = u8(pick({0x00, 0x07, 0x1F, 0x70, any(256)}));
-                    break;
-                case 5:
-                    VIDEO.OPTIONS = u16(pick({0x0F, 0x0F, 0x07, any(16)}));
-                    VIDEO.NOSCROLL = u8(any(4) == 0);
-                    SAVELASTYPOS = u8(any(6) != 0);
-                    break;
-                case 6:
-                    WINDOW.ACTIVE = u8(any(5) != 0);
-                    break;
-                case 7:
-                    WINDOW.LEFT = u8(pick({0, 0, 1, 10, 20, any(VIDEO.COLS), any(256)}));
-                    WINDOW.RIGHT = u8(pick({VIDEO.COLS - 1, WINDOW.LEFT, any(256)}));
-                    break;
-                case 8:
-                    VIDEO.SNOWCHECK = u8(any(16) == 0);  // slow: each cell waits
-                    break;
-                default:
-                    break;
-            }
-            const int op = any(4);
+            random_change(rng);
+            const int op = any(rng, 4);
             // Text across rows: long, and mostly without the characters that end it.
-            std::vector<u8> text(size_t(1 + any(op == 3  ? (any(2) ? FAR_BYTES - 1 : 200)
-                                                : any(4) ? 12
-                                                         : FAR_BYTES - 1)));
-            for (u8& b : text) b = op == 3 && any(50) ? u8(0x0E + any(0xF2)) : character();
-            const u8 c = character();
+            std::vector<u8> text(size_t(1 + any(rng, op == 3 ? (any(rng, 2) ? FAR_BYTES - 1 : 200)
+                                                     : any(rng, 4) ? 12
+                                                                   : FAR_BYTES - 1)));
+            for (u8& b : text)
+                b = op == 3 && any(rng, 50) ? u8(0x0E + any(rng, 0xF2)) : character(rng);
+            const u8 c = character(rng);
             if (op == 0) pc::wb(g_far, 0, c);
             if (op == 1 || op == 3) pc::mem_write(g_far, 0, text.data(), u32(text.size()));
-            const u16 n = u16(pick({1, 2, 5, 79, 80, 81, 255, any(2000)}));
+            const u16 n = u16(pick(rng, {1, 2, 5, 79, 80, 81, 255, any(rng, 2000)}));
 
             start.save();
             u16 took[2] = {0, 0};
@@ -287,24 +321,78 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                 }
                 end[general].save();
             }
-            const WINDOW_REC& w = start.window;
-            const std::string where =
-                "config " + std::to_string(config) + " step " + std::to_string(step) + " op " +
-                std::to_string(op) + " c " + std::to_string(c) + " n " + std::to_string(n) +
-                " cols " + std::to_string(cols) + " window " + std::to_string(w.ACTIVE) + " " +
-                std::to_string(w.TOP) + "," + std::to_string(w.LEFT) + "," +
-                std::to_string(w.BOTTOM) + "," + std::to_string(w.RIGHT) + " cursor " +
-                std::to_string(start.video.XPOS) + "," + std::to_string(start.video.YPOS);
+            const std::string where = where_of(config, step, op, start) + " c " +
+                                      std::to_string(c) + " n " + std::to_string(n) + " cols " +
+                                      std::to_string(cols);
             ASSERT_EQ(took[0], took[1]) << where;
             ASSERT_LE(took[0], op == 3 ? vid::DRAW_ROWS_MAX : VIDEO.COLS) << where;
             if (op == 3) rows_drawn += took[0] > VIDEO.COLS;
             ASSERT_EQ(difference(end[0], end[1]), "") << where;
         }
-        SCRL.ENABLED = 0;
-        CLOSESCRLBAKBUF();
-        DEALLOC(g_far);
+        close_random_screen();
     }
     EXPECT_GT(rows_drawn, 20);  // the drawing across rows was met, not only its refusals
+}
+
+// WINCLREOL the general way: its blanks through the cell writer, which leaves out those
+// that run on below the window, and the cursor put back.
+void clear_to_row_end_general() {
+    vid::refresh_record();
+    int right = WINDOW.RIGHT;
+    if (right > VIDEO.COLS - 1) right = VIDEO.COLS - 1;
+    const int n = right + 1 - int(VIDEO.XPOS);
+    if (n <= 0) return;
+    const u16 sx = VIDEO.XPOS, sy = VIDEO.YPOS;
+    vid::write_cells(sx, sy, nullptr, u32(n), vid::Op::Fill, u16(0x20 | (VIDEO.ATTR << 8)),
+                     vid::Span::InWindow);
+    VIDEO.XPOS = sx;
+    VIDEO.YPOS = sy;
+    vid::gotoxy(sx, sy);
+}
+
+// A lone CR or LF, and a clear to the row's end, from random screens and cursors, mostly
+// right after a character was written (so on the row the one-character writer keeps):
+// each as the general writer leaves everything.
+TEST(Draw, LineEndsAndClearsToTheRowsEndMatchTheGeneralWriter) {
+    std::mt19937 rng(20261231);
+    Machine start, end[2];
+    int on_last_row = 0;  // line feeds on the kept row at the window's last row
+    for (int config = 0; config < 60; ++config) {
+        random_screen(rng, config);
+        ASSERT_NE(g_far, 0);
+        for (int step = 0; step < 200; ++step) {
+            random_change(rng);
+            if (any(rng, 2)) WRTSTR(any(rng, 8) ? "x" : "\t");
+            if (any(rng, 4) == 0) {
+                // The cursor to the window's last row, where a line feed scrolls.
+                int top, bottom;
+                if (vid::window_rows(top, bottom)) WRTSTR("\n\n\n\n\n\n\n\n\n\n\n\n");
+            }
+            const int op = any(rng, 3);
+            const u8 c = op == 0 ? 0x0D : 0x0A;
+            pc::wb(g_far, 0, c);
+            int top = 0, bottom = -1;
+            if (op == 1 && vid::run_room() && vid::window_rows(top, bottom) &&
+                top + VIDEO.YPOS == bottom && (VIDEO.OPTIONS & 2))
+                ++on_last_row;
+            start.save();
+            for (int general = 0; general < 2; ++general) {
+                start.load();
+                if (op == 2) {
+                    general ? clear_to_row_end_general() : WINCLREOL();
+                } else if (general) {
+                    FWRTSTR(g_far, 0, 1);
+                } else {
+                    const char one[2] = {char(c), 0};
+                    WRTSTR(one);
+                }
+                end[general].save();
+            }
+            ASSERT_EQ(difference(end[0], end[1]), "") << where_of(config, step, op, start);
+        }
+        close_random_screen();
+    }
+    EXPECT_GT(on_last_row, 100);  // the scroll on the kept row was met
 }
 
 // Text across rows in the cases that matter for the scrolls done at once: from the last
