@@ -58,12 +58,11 @@ struct Ending {
     bool operator==(const Ending&) const = default;
 };
 
+u8 g_marks[CANARY];  // what either canary holds while intact
+
 bool canaries_intact(const Page& p) {
-    for (u32 a = p.start - CANARY; a < p.start; a++)
-        if (pc::RAM[a] != MARK) return false;
-    for (u32 a = p.end; a < p.end + CANARY; a++)
-        if (pc::RAM[a] != MARK) return false;
-    return true;
+    return std::memcmp(&pc::RAM[p.start - CANARY], g_marks, CANARY) == 0 &&
+           std::memcmp(&pc::RAM[p.end], g_marks, CANARY) == 0;
 }
 
 Page open_view(const ScreenSetup& s) {
@@ -74,7 +73,6 @@ Page open_view(const ScreenSetup& s) {
     // The library's switches outlive the machine: back to their values at load.
     VIDEO.OPTIONS = u16(VIDEO.OPTIONS | 8);
     SAVELASTYPOS = 0;
-    pc::host::install();
     pc::init();
     SEQFILTER_RESET();
     OPEN_VIEW_WINDOW();
@@ -86,8 +84,8 @@ Page open_view(const ScreenSetup& s) {
     }
     const u32 start = pc::lin(VIDEO.VSEG, VIDEO.PAGEOFS);
     const u32 end = start + u32(VIDEO.ROWS) * VIDEO.COLS * 2;
-    std::memset(&pc::RAM[start - CANARY], MARK, CANARY);
-    std::memset(&pc::RAM[end], MARK, CANARY);
+    std::memcpy(&pc::RAM[start - CANARY], g_marks, CANARY);
+    std::memcpy(&pc::RAM[end], g_marks, CANARY);
     return Page{start, end};
 }
 
@@ -96,11 +94,16 @@ Ending ending() {
                   pc::rw(pc::BDA_SEG, pc::bios::bda::CURSOR_POS)};
 }
 
-// The chunk pass's output file, in a folder of this process's own.
+// The chunk pass's output file, in a folder of this process's own: under TMPDIR, else in
+// memory (/dev/shm) when the host has it, so that the file made for each input costs no
+// disk.
 const std::string& out_path() {
     static const std::string path = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sffuzz.XXXXXX";
+        std::string tmpl = base && *base                   ? base
+                           : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                           : "/tmp";
+        tmpl += "/sffuzz.XXXXXX";
         if (!mkdtemp(tmpl.data())) std::abort();
         static const std::string dir = tmpl;
         std::atexit([] {
@@ -129,6 +132,14 @@ u8 g_screen[2 * 80 * 50];
 std::string g_expected, g_written;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::memset(g_marks, MARK, CANARY);
+    // The host behind the machine's seams, once for the process; each input then gets a
+    // fresh machine.
+    pc::host::install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
