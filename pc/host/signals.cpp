@@ -20,7 +20,7 @@ bool g_installed = false;
 // only at run time).
 int g_tick = 0;
 timer_t g_timer;
-bool g_timer_made = false;
+pid_t g_timer_pid = 0;  // the process that made it: a forked child has none
 sigset_t g_events;
 volatile sig_atomic_t g_resizes = 0;
 volatile sig_atomic_t g_continues = 0;
@@ -154,13 +154,14 @@ class Clock : public HostClock {
     // A timer of the machine's own on the monotonic clock; made at the first period (one
     // per process), stopped by a period of 0.
     void timer_period(u32 period_us) override {
-        if (!g_timer_made) {
+        const pid_t me = getpid();
+        if (g_timer_pid != me) {
             if (period_us == 0) return;
             sigevent ev{};
             ev.sigev_notify = SIGEV_SIGNAL;
             ev.sigev_signo = tick_signal();
             if (timer_create(CLOCK_MONOTONIC, &ev, &g_timer) != 0) return;
-            g_timer_made = true;
+            g_timer_pid = me;
         }
         itimerspec t{};
         t.it_interval.tv_sec = time_t(period_us / 1000000);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,6 +134,20 @@ TEST(Timer, LeavesSigalrmAndTheIntervalTimerToTheProcess) {
     pc::sti();
     EXPECT_EQ(bios_ticks(), t0 + 1);
     sigaction(SIGALRM, &old, nullptr);
+}
+
+// A forked child inherits no timer: its machine makes one of its own.
+TEST(Timer, RunsInAForkedChild) {
+    pc::init();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pc::init();
+        _exit(ticks_during(300) >= 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // ---- signals
