@@ -2,7 +2,7 @@
 # libFuzzer's -timeout must be able to fire in the targets that run the virtual PC, whose
 # timer tick runs meanwhile: a unit longer than the limit is reported as a timeout (exit
 # status 70). libFuzzer counts the limit in whole seconds, so the smallest is 1.
-#   seqfilter_fuzz: 8 MB of text and sequences, passed through in chunks of one byte.
+#   seqfilter_fuzz: 32 MB of text and sequences, passed through in chunks of one byte.
 #   vrk_fuzz: its input is cut at 5000 bytes and no unit takes near a second, so one unit
 #   is made long by stopping the process for 2.5 seconds in the middle of the runs.
 set -uo pipefail
@@ -23,7 +23,7 @@ expect_timeout() {  # NAME RC LOG
 
 if [ -x "$build/bin/seqfilter_fuzz" ]; then
   # First byte 5: the first screen, chunks of one byte.
-  { printf '\005'; yes $'\e[1;31mslow \e[0m\x16\x01\x1ftext\x19x\x05\r' | head -c 8000000; } >"$work/sf"
+  { printf '\005'; yes $'\e[1;31mslow \e[0m\x16\x01\x1ftext\x19x\x05\r' | head -c 32000000; } >"$work/sf"
   "$build/bin/seqfilter_fuzz" -timeout=1 -artifact_prefix="$work/" "$work/sf" >"$work/sf.log" 2>&1
   expect_timeout seqfilter_fuzz $? "$work/sf.log"
 fi
