@@ -84,8 +84,7 @@ std::vector<std::string> inputs() {
                     "c\x19x\x28\x0c\x16\x01\x4e"
                     "d\x16\x19\x03"
                     "abc\x05\x16\x0a\x02\x03\x04\x05\x06\x16\x0c\x1f\x03\x04"
-                    "e\x19",
-                    55),
+                    "e\x19"),
     };
     std::mt19937 rng(22);
     std::string noise;
