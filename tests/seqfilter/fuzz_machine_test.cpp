@@ -61,6 +61,15 @@ Machine set_up(const sffuzz::ScreenSetup& s, const std::string& dir) {
     return m;
 }
 
+// The names of the globals whose bytes differ between two set-ups.
+std::vector<std::string> changed(const std::vector<std::string>& a,
+                                 const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i]) out.push_back(GLOBALS[i].name);
+    return out;
+}
+
 // The addresses where two memories differ, the BIOS clock aside (the first few).
 std::vector<u32> differences(const std::vector<u8>& a, const std::vector<u8>& b) {
     std::vector<u32> out;
@@ -119,7 +128,7 @@ TEST(SeqfilterFuzzMachine, SetUpAgainAfterInputsIsTheFirstSetUp) {
             SCOPED_TRACE(testing::Message() << "input " << k << ", screen " << i);
             const Machine again = set_up(sffuzz::SETUPS[i], dir);
             EXPECT_EQ(differences(first[i].ram, again.ram), std::vector<u32>{});
-            EXPECT_EQ(testutil::changed(GLOBALS, first[i].globals), std::vector<std::string>{});
+            EXPECT_EQ(changed(first[i].globals, again.globals), std::vector<std::string>{});
             EXPECT_EQ(again.next_handle, first[i].next_handle);
             // Leave this screen's machine dirty for the next one's set-up.
             const std::string dirt = in[k].substr(0, 3000);
