@@ -3,6 +3,8 @@
 // for any other mode leaves the screen as it is.
 #include "pc/bios/video.h"
 
+#include <cstring>
+
 #include "pc/bios.h"
 #include "pc/bios/sink.h"
 #include "pc/desqview.h"
@@ -65,6 +67,24 @@ u16 page_length(int rows, int cols) {
 
 void fill_words(u16 seg, u16 off, u16 value, u32 count) {
     for (u32 i = 0; i < count; i++) ww(seg, u16(off + 2 * i), value);
+}
+
+// The same for a mode set's clear of a whole window of text memory: one word, then copies
+// of what is filled, doubling; word by word only where the run would wrap.
+void fill_window(u16 seg, u16 off, u16 value, u32 count) {
+    const u32 bytes = 2 * count;
+    if (bytes < 2 || off + bytes > 0x10000 || lin(seg, off) + bytes > MEM_SIZE) {
+        fill_words(seg, off, value, count);
+        return;
+    }
+    u8* p = mem_ptr(seg, off);
+    p[0] = u8(value);
+    p[1] = u8(value >> 8);
+    for (u32 done = 2; done < bytes;) {
+        const u32 n = done < bytes - done ? done : bytes - done;
+        std::memcpy(p + done, p, n);
+        done += n;
+    }
 }
 
 // Moves the page up one row; the new bottom row is blank in `attr`.
@@ -144,10 +164,10 @@ void set_mode(u8 al) {
     ww(BDA_SEG, bda::EQUIPMENT, u16((equip & ~0x30) | (mono ? 0x30 : 0x20)));
 
     if (!keep) {
-        fill_words(mono ? MONO_SEG : COLOR_SEG, 0, BLANK, VIDEO_WINDOW / 2);
+        fill_window(mono ? MONO_SEG : COLOR_SEG, 0, BLANK, VIDEO_WINDOW / 2);
         if (desqview::in_use()) {
             Far b = desqview::buffer();
-            fill_words(b.seg, b.off, BLANK, VIDEO_WINDOW / 2);
+            fill_window(b.seg, b.off, BLANK, VIDEO_WINDOW / 2);
         }
     }
 }

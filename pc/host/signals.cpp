@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -17,6 +16,11 @@ namespace pc::host {
 namespace {
 
 bool g_installed = false;
+// The 8253 tick's signal and timer, set when the signals are installed (SIGRTMIN is known
+// only at run time).
+int g_tick = 0;
+timer_t g_timer;
+pid_t g_timer_pid = 0;  // the process that made it: a forked child has none
 sigset_t g_events;
 volatile sig_atomic_t g_resizes = 0;
 volatile sig_atomic_t g_continues = 0;
@@ -24,17 +28,12 @@ void (*g_before_stop)() = nullptr;
 void (*g_after_continue)() = nullptr;
 
 void on_event(int sig) {
-    switch (sig) {
-        case SIGALRM:
-            on_timer_signal();
-            break;
-        case SIGINT:
-            on_ctrl_c_signal(sig);
-            break;
-        default:
-            on_break_signal(sig);
-            break;
-    }
+    if (sig == g_tick)
+        on_timer_signal();
+    else if (sig == SIGINT)
+        on_ctrl_c_signal(sig);
+    else
+        on_break_signal(sig);
 }
 
 void on_fpe(int, siginfo_t*, void* ctx) {
@@ -109,9 +108,10 @@ void set_handler(int sig, void (*fn)(int), const sigset_t& mask) {
 void signals_install() {
     if (g_installed) return;
     g_installed = true;
+    g_tick = tick_signal();
     sigemptyset(&g_events);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&g_events, s);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM}) set_handler(s, on_event, g_events);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, g_tick}) sigaddset(&g_events, s);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, g_tick}) set_handler(s, on_event, g_events);
 
     struct sigaction fpe {};
     fpe.sa_sigaction = on_fpe;
@@ -133,7 +133,7 @@ class Signals : public HostEvents {
     bool block() override {
         sigset_t old;
         sigprocmask(SIG_BLOCK, &g_events, &old);
-        return sigismember(&old, SIGALRM) == 1;
+        return sigismember(&old, g_tick) == 1;
     }
     void restore(bool was_blocked) override {
         if (!was_blocked) sigprocmask(SIG_UNBLOCK, &g_events, nullptr);
@@ -151,12 +151,23 @@ class Clock : public HostClock {
         if (!localtime_r(&now, &local)) return 0;
         return u32(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     }
+    // A timer of the machine's own on the monotonic clock; made at the first period (one
+    // per process), stopped by a period of 0.
     void timer_period(u32 period_us) override {
-        itimerval t{};
-        t.it_interval.tv_sec = period_us / 1000000;
-        t.it_interval.tv_usec = period_us % 1000000;
+        const pid_t me = getpid();
+        if (g_timer_pid != me) {
+            if (period_us == 0) return;
+            sigevent ev{};
+            ev.sigev_notify = SIGEV_SIGNAL;
+            ev.sigev_signo = tick_signal();
+            if (timer_create(CLOCK_MONOTONIC, &ev, &g_timer) != 0) return;
+            g_timer_pid = me;
+        }
+        itimerspec t{};
+        t.it_interval.tv_sec = time_t(period_us / 1000000);
+        t.it_interval.tv_nsec = long(period_us % 1000000) * 1000;
         t.it_value = t.it_interval;
-        setitimer(ITIMER_REAL, &t, nullptr);
+        timer_settime(g_timer, 0, &t, nullptr);
     }
     void nap() override {
         timespec ts{0, 1000000};
@@ -166,6 +177,10 @@ class Clock : public HostClock {
 Clock g_clock;
 
 }  // namespace
+
+int tick_signal() {
+    return SIGRTMIN + 2;
+}
 
 HostEvents& signal_events() {
     return g_signals;

@@ -1,7 +1,9 @@
 // Host signals and the host's clocks, as the virtual PC sees them.
 //
-// SIGINT is Ctrl-C, SIGQUIT, SIGTERM and SIGHUP are Ctrl-Break, SIGALRM is the 8253 tick,
-// SIGFPE is the divide error. Each handler only passes the event to the machine's event
+// SIGINT is Ctrl-C, SIGQUIT, SIGTERM and SIGHUP are Ctrl-Break, SIGFPE is the divide error.
+// The 8253 tick is a real-time signal from a timer of its own (tick_signal()), so that
+// SIGALRM and the process's interval timer are left to whatever else runs in the process
+// (a fuzzer's time limit, say). Each handler only passes the event to the machine's event
 // code (pc/events.h), which sets flags and counters. The asynchronous ones are the
 // machine's host events (pc/cpu.h): blocked while the processor's interrupt flag is clear,
 // so that they are held and delivered at the next sti(). SIGPIPE is ignored: a closed pipe
@@ -19,6 +21,9 @@ namespace pc::host {
 // interval timer. The launcher installs both.
 HostEvents& signal_events();
 HostClock& system_clock();
+
+// The signal of the 8253 tick: SIGRTMIN + 2.
+int tick_signal();
 
 // Monotonic host clock in microseconds.
 std::uint64_t monotonic_us();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for the given number of seconds each, with
-# long inputs from the start (faults in long stretches of text need them).
+# long inputs from the start (faults in long stretches of text need them); then checks that
+# a unit over libFuzzer's -timeout is reported (timeouts.sh).
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
@@ -19,4 +20,5 @@ for f in "$build"/bin/*_fuzz; do
     tail -n 3 "$build/$name.log"
   fi
 done
+"$(dirname "$0")/timeouts.sh" "$build" || status=1
 exit $status

@@ -1,6 +1,8 @@
 // The 8259 and 8253 of the virtual PC, and host signals raised as interrupts.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include "pc/cpu.h"
 #include "pc/devices.h"
 #include "pc/events.h"
+#include "pc/host/signals.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 
@@ -92,6 +95,59 @@ TEST(Timer, LineStaysInServiceUntilEndOfInterrupt) {
     EXPECT_EQ(pc::inb(0x20) & 0x01, 0x01);
     wait_ms(200);
     EXPECT_EQ(g_no_eoi_calls, 2);
+}
+
+// The tick has a signal and a timer of its own: SIGALRM and the process's interval timer
+// stay with the process (a fuzzer's time limit uses them), and the machine's cli holds the
+// tick but not SIGALRM.
+int g_alarms = 0;
+void count_alarm(int) {
+    g_alarms++;
+}
+
+TEST(Timer, LeavesSigalrmAndTheIntervalTimerToTheProcess) {
+    struct sigaction mine {
+    }, old{};
+    mine.sa_handler = count_alarm;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &mine, &old), 0);
+    g_alarms = 0;
+    pc::init();
+    itimerval none{};
+    ASSERT_EQ(getitimer(ITIMER_REAL, &none), 0);
+    EXPECT_EQ(none.it_value.tv_sec, 0);
+    EXPECT_EQ(none.it_value.tv_usec, 0);
+    EXPECT_GE(ticks_during(300), 2u);  // the tick runs without it
+
+    pc::cli();
+    sigset_t now;
+    sigprocmask(SIG_BLOCK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, pc::host::tick_signal()), 1);
+    EXPECT_EQ(sigismember(&now, SIGALRM), 0);
+    const u32 t0 = bios_ticks();
+    itimerval once{};
+    once.it_value.tv_usec = 50000;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &once, nullptr), 0);
+    wait_ms(200);
+    EXPECT_EQ(g_alarms, 1);
+    EXPECT_EQ(bios_ticks(), t0);
+    pc::sti();
+    EXPECT_EQ(bios_ticks(), t0 + 1);
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+// A forked child inherits no timer: its machine makes one of its own.
+TEST(Timer, RunsInAForkedChild) {
+    pc::init();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pc::init();
+        _exit(ticks_during(300) >= 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // ---- signals

@@ -81,6 +81,38 @@ TEST_F(Video, ModeSetFillsDataAreaClearsPageAndHomesCursor) {
     }
 }
 
+// The clear covers the mode's whole window of text memory, word by word, and nothing past
+// it; with the DESQview buffer in use the buffer is cleared as well.
+TEST_F(Video, ModeSetClearsTheWholeWindowAndNoMore) {
+    auto window_blank = [](u16 seg, u16 off) {
+        for (u32 i = 0; i < 0x8000; i += 2)
+            if (rw(seg, u16(off + i)) != 0x0720) return false;
+        return true;
+    };
+    for (ModeCase m : {ModeCase{3, COLOR_SEG, 0x3D4, 0x20}, ModeCase{7, MONO_SEG, 0x3B4, 0x30}}) {
+        SCOPED_TRACE(int(m.mode));
+        mem_fill(m.seg, 0, 0x41, 0x8000);
+        ww(u16(m.seg + 0x800), 0, 0x1234);  // the word past the window
+        ww(u16(m.seg - 1), 0xE, 0x5678);    // the word before it
+        int10(m.mode);
+        EXPECT_TRUE(window_blank(m.seg, 0));
+        EXPECT_EQ(rw(u16(m.seg + 0x800), 0), 0x1234);
+        EXPECT_EQ(rw(u16(m.seg - 1), 0xE), 0x5678);
+    }
+    pc::settings().desqview = true;
+    init();
+    Regs r;
+    r.ax = 0xFE00;
+    r.es = COLOR_SEG;
+    r.di = 0;
+    intr(0x10, r);
+    ASSERT_TRUE(desqview::in_use());
+    mem_fill(r.es, r.di, 0x42, 0x8000);
+    int10(3);
+    EXPECT_TRUE(window_blank(r.es, r.di));
+    EXPECT_TRUE(window_blank(COLOR_SEG, 0));
+}
+
 TEST_F(Video, ModeSetVariants) {
     put_text(COLOR_SEG, 0, 0, "KEEP");
     bios::set_mode(0x83);  // bit 7: memory kept
