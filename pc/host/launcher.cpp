@@ -97,15 +97,16 @@ struct LastText {
             line.clear();
             done.clear();
         }
-        for (u32 i = 0; i < n; i++) {
-            if (p[i] == '\r' || p[i] == '\n') {
-                if (!line.empty()) done = std::move(line);
-                line.clear();
-            } else {
-                // Cut back now and then rather than by a byte for each byte.
-                if (line.size() == 2 * MAX) line.erase(0, MAX);
-                line += char(p[i]);
-            }
+        for (u32 i = 0;;) {
+            u32 j = i;
+            while (j < n && p[j] != '\r' && p[j] != '\n') j++;
+            // A stretch of the line at once; cut back now and then, not for each byte.
+            line.append(reinterpret_cast<const char*>(p + i), j - i);
+            if (line.size() > 2 * MAX) line.erase(0, line.size() - MAX);
+            if (j == n) break;
+            if (!line.empty()) done = std::move(line);
+            line.clear();
+            i = j + 1;
         }
         console = con::written();
     }
