@@ -5,7 +5,10 @@
  *
  *   minfilter [-s SCREEN] IN OUT
  *
- * -s: the final screen into SCREEN, the raw cells (character, attribute) row by row. */
+ * -s: the final screen into SCREEN, the raw cells (character, attribute) row by row.
+ *
+ * One state variable says what the next byte is: text, part of an ANSI sequence, or an
+ * AVATAR code's next byte. Printable text is taken a row's stretch at a time. */
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -19,11 +22,18 @@ static unsigned x, y;                   /* the cursor, in the window */
 static unsigned char attr = 7;
 static unsigned right = COLS - 1; /* the window's right edge; ^V ^L narrows it */
 
+static unsigned char in[1 << 20], out[sizeof in]; /* a byte in gives at most one out */
+static size_t o;                                  /* bytes in out */
+
 static unsigned short blank(void) {
     return (unsigned short)(' ' | attr << 8);
 }
+/* Four cells a store, then the rest one by one. */
 static void fill(unsigned at, unsigned short cell, unsigned n) {
-    while (n--) scr[at++] = cell;
+    unsigned short* p = &scr[at];
+    uint64_t four = cell * 0x0001000100010001ull;
+    for (; n >= 4; n -= 4, p += 4) memcpy(p, &four, sizeof four);
+    while (n--) *p++ = cell;
 }
 /* Rows top to bottom up k, blanks in at the bottom. */
 static void scroll(unsigned top, unsigned bottom, unsigned k) {
@@ -35,35 +45,38 @@ static void scroll(unsigned top, unsigned bottom, unsigned k) {
 static void gotoxy(unsigned nx, unsigned ny) {
     x = nx & 0xFF, y = ny & 0xFF;
 }
-/* After a write ending before column nx of row ny: past the last column, the next row. */
-static void moved(unsigned nx, unsigned ny) {
-    nx &= 0xFF, ny &= 0xFF;
-    if (nx >= COLS) nx = 0, ny = (ny + 1) & 0xFF;
-    x = nx, y = ny;
+/* What a write does first: past the last column, the next rows; below the window, scroll. */
+static void normalize(void) {
+    unsigned cx = x & 0xFF, cy = y & 0xFF;
+    if (cx >= COLS) cy += cx / COLS, cx %= COLS;
+    if (TOP + cy > BOTTOM) scroll(TOP, BOTTOM, TOP + cy - BOTTOM), cy = LAST_Y;
+    x = cx, y = cy;
 }
-/* n cells at the cursor, running on into the next rows; a cell below the window scrolls it
- * first. in_window: what runs on below the window is left out (a clear). */
-static inline void put(unsigned n, unsigned short cell, int in_window) {
-    if (n == 1 && x < COLS && y <= LAST_Y) { /* the usual cell: on the window, no scroll */
-        scr[(TOP + y) * COLS + x] = cell;
-        if (++x == COLS) x = 0, y++;
-        return;
+/* n cells at the cursor, running on into the next rows. */
+static void put(unsigned n, unsigned short cell) {
+    do {
+        normalize();
+        unsigned k = n < COLS - x ? n : COLS - x;
+        fill((TOP + y) * COLS + x, cell, k);
+        n -= k, x += k;
+        if (x == COLS) x = 0, y++;
+    } while (n);
+}
+/* Printable bytes from p, a row's stretch at a time; with keep, into the output as well.
+ * Returns where the text ends. */
+static const unsigned char* text_run(const unsigned char* p, const unsigned char* end, int keep) {
+    const unsigned short a = (unsigned short)(attr << 8);
+    while (p < end && *p >= 0x20) {
+        if (x >= COLS || y > LAST_Y) normalize();
+        unsigned short* row = &scr[(TOP + y) * COLS];
+        const unsigned char *q = p, *lim = end - p < COLS - x ? end : p + (COLS - x);
+        unsigned cx = x;
+        while (q < lim && *q >= 0x20) row[cx++] = *q++ | a;
+        if (keep) memcpy(out + o, p, (size_t)(q - p)), o += (size_t)(q - p);
+        p = q, x = cx;
+        if (x == COLS) x = 0, y++;
     }
-    unsigned cx = x & 0xFF, cy = y & 0xFF, first = 1;
-    for (;; first = 0) {
-        if (in_window && !first && (cy > LAST_Y || cx >= COLS)) {
-            moved(cx + n, cy);
-            return;
-        }
-        if (cx >= COLS) cy += cx / COLS, cx %= COLS;
-        if (TOP + cy > BOTTOM) scroll(TOP, BOTTOM, TOP + cy - BOTTOM), cy = LAST_Y;
-        unsigned k = n < COLS - cx ? n : COLS - cx;
-        fill((TOP + cy) * COLS + cx, cell, k);
-        n -= k;
-        moved(cx + k, cy);
-        if (!n) return;
-        cx = x, cy = y;
-    }
+    return p;
 }
 static void cls(void) {
     fill(TOP * COLS, blank(), (BOTTOM - TOP + 1) * COLS), x = y = 0;
@@ -71,7 +84,8 @@ static void cls(void) {
 static void clreol(void) {
     unsigned r = right > COLS - 1 ? COLS - 1 : right, sx = x, sy = y;
     if (x >= r + 1) return;
-    put(r + 1 - x, blank(), 1);
+    normalize(); /* x is on the row: only a cursor below the window moves, by a scroll */
+    fill((TOP + y) * COLS + x, blank(), r + 1 - x);
     gotoxy(sx, sy);
 }
 static void clr_to_end(void) {
@@ -87,36 +101,52 @@ static void limit_x(void) {
 static void show(unsigned char c) {
     switch (c) {
         case 0x0D:
-            put(0, 0, 0), x = 0, put(0, 0, 0);
+            normalize(), x = 0, normalize();
             break;
         case 0x0A:
-            put(0, 0, 0), y++, put(0, 0, 0);
+            normalize(), y++, normalize();
             break;
         case 0x0C:
-            put(0, 0, 0), cls();
+            normalize(), cls();
             break;
         case 0x08:
-            put(0, 0, 0), x -= x > 0, put(0, 0, 0);
+            normalize(), x -= x > 0, normalize();
             break;
         case 0x07:
         case 0:
-            put(0, 0, 0);
+            normalize();
             break;
         case 0x09:
-            put(attr ? 8 : 1, blank(), 0);
+            put(attr ? 8 : 1, blank());
             break; /* attribute 0 ends the cells */
         default:
-            put(1, (unsigned short)(c | attr << 8), 0);
+            put(1, (unsigned short)(c | attr << 8));
     }
 }
 
+/* What the next byte is. */
+static enum {
+    TEXT,
+    SEQ,      /* in ESC [ digits and ";" */
+    LEAD,     /* after ^V: the command */
+    ATTR,     /* ^V ^A: the attribute */
+    GOTO,     /* ^V ^H: row, column */
+    SCROLL,   /* ^V ^J: lines, top, left, bottom, right */
+    CLEAR,    /* ^V ^L: attribute, lines, columns */
+    PATLEN,   /* ^V ^Y: length, the bytes, the count */
+    PATBODY,  /* */
+    PATCOUNT, /* */
+    REPCHAR,  /* ^Y: the character, the count */
+    REPCOUNT, /* */
+} st;
+
 /* ANSI: ESC, "[", digits and ";", a final letter. */
-static int inseq, tpos, npar;
+static int tpos, npar;
 static char text[50];
 static unsigned char par[4], fg, bg, bold, blink, savex, savey;
 static const unsigned char MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 static void seq_clear(void) {
-    inseq = tpos = npar = 0, memset(text, 0, sizeof text), memset(par, 0, 4);
+    tpos = npar = 0, memset(par, 0, sizeof par);
 }
 static int digit(char c) {
     return c >= '0' && c <= '9';
@@ -124,6 +154,7 @@ static int digit(char c) {
 /* Up to four parameters of at most two digits; a fifth after a one-digit fourth drops all. */
 static void parse(void) {
     int i = 0;
+    text[tpos] = 0;
     if (text[i] == ';')
         i++;
     else if (digit(text[i])) {
@@ -205,72 +236,40 @@ static int act(unsigned char c) {
             clreol();
             return 0;
         default:
-            return c != 0;
+            return 1;
     }
-}
-static int ansi(unsigned char c) {
-    if (c == 0x1B) {
-        seq_clear(), inseq = 1;
-        return 0;
-    }
-    if (!inseq) return c != 0;
-    if (c == '[') return 0;
-    if (digit((char)c) || c == ';') {
-        if (tpos < 49) text[tpos++] = (char)c;
-        return 0;
-    }
-    parse();
-    int r = act(c);
-    seq_clear();
-    return r;
 }
 
-/* AVATAR: ^L, ^Y c n, and ^V with its commands. The command state is cleared as a whole at
- * the end of every code; the operand slots are not. */
-static unsigned char cmd[8];
-#define leadin cmd[0]
-#define attrwait cmd[1]
-#define gotowait cmd[2]
-#define scrollwait cmd[3]
-#define clearwait cmd[4]
-#define patwait cmd[5]
-#define rep cmd[6] /* 19h after ^Y, then the character to repeat */
-#define countwait cmd[7]
+/* AVATAR: ^L, ^Y c n, and ^V with its commands. The operand slots outlive a code cut short
+ * (by a pattern's end): the next code that shares them takes what is left. */
 static unsigned char slot[3] = {0xFF, 0xFF, 0xFF}, area[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-static unsigned char playing, count, lengot, complete, pat[100];
+static unsigned char playing, rep, pat[100];
 static unsigned length, wpos;
-static void cmd_clear(void) {
-    memset(cmd, 0, sizeof cmd);
-}
-static int busy(void) {
-    uint64_t any;
-    memcpy(&any, cmd, sizeof any);
-    return any != 0;
-}
 static int code(unsigned char c) {
     return c == 0 || c == 0x0C || c == 0x16 || c == 0x19;
 }
-static int step(unsigned char c);
-static void play(void) {
-    if (playing) return;
-    playing = 1;
-    unsigned stored = length < 100 ? length : 100;
-    while (count && length) {
-        count--, cmd_clear();
-        for (unsigned i = 0; i < stored; i++)
-            if (busy() || code(pat[i]))
-                step(pat[i]);
-            else
-                show(pat[i]);
-    }
-    playing = count = lengot = complete = 0, length = wpos = 0, memset(pat, 0, sizeof pat);
+/* A code byte where text may stand. */
+static void code_start(unsigned char c) {
+    if (c == 0x16)
+        st = LEAD;
+    else if (c == 0x19)
+        st = REPCHAR;
+    else if (c == 0x0C)
+        attr = 3, cls();
 }
-/* Each returns 1 while the code goes on after c. */
-static int command(unsigned char c) {
+static void feed(const unsigned char* p, const unsigned char* end, int outer);
+static void play(unsigned count) {
+    unsigned stored = length < 100 ? length : 100;
+    playing = 1;
+    for (; count && length; count--) st = TEXT, feed(pat, pat + stored, 0);
+    playing = 0, length = wpos = 0;
+}
+static void command(unsigned char c) {
+    st = TEXT;
     switch (c) {
         case 0x01:
-            attrwait = 1;
-            return 1;
+            st = ATTR;
+            break;
         case 0x02:
             attr |= 0x80;
             break;
@@ -290,85 +289,121 @@ static int command(unsigned char c) {
             clreol();
             break;
         case 0x08:
-            gotowait = 1;
-            return 1;
+            st = GOTO;
+            break;
         case 0x0A:
-            scrollwait = 1;
-            return 1;
+            st = SCROLL;
+            break;
         case 0x0C:
-            clearwait = 1;
-            return 1;
+            st = CLEAR;
+            break;
         case 0x19:
-            if (playing) break;
-            patwait = 1, wpos = 0;
-            return 1;
+            if (!playing) st = PATLEN, wpos = 0;
+            break;
     }
-    cmd_clear();
-    return 0;
 }
-static int step(unsigned char c) {
-    if (clearwait) { /* attribute, lines, columns; FFh leaves each awaited */
-        if (slot[2] == 0xFF) return slot[2] = c, 1;
-        if (slot[1] == 0xFF) return slot[1] = c, 1;
-        if ((slot[0] = c) == 0xFF) return 1;
-        unsigned sx = x, sy = y;
-        attr = slot[2], right = slot[0] > COLS - 1 ? COLS - 1 : slot[0];
-        for (unsigned n = slot[1]; n; n--) {
-            clreol();
-            if ((y & 0xFF) > BOTTOM) break;
-            y++;
+/* n copies of c: characters without a control action go on as one run of cells. */
+static void repeat(unsigned char c, unsigned n) {
+    if (n && (c > 0x0D || c == 0x0B || (c && c < 0x07)))
+        put(n, (unsigned short)(c | attr << 8));
+    else
+        for (; n; n--) show(c);
+}
+/* One byte of a code after its first. */
+static void operand(unsigned char c) {
+    switch (st) {
+        case LEAD:
+            command(c);
+            return;
+        case ATTR:
+            attr = c, st = TEXT;
+            return;
+        case REPCHAR:
+            if (c == 0x16)
+                st = LEAD;
+            else if (c != 0x19)
+                rep = c, st = REPCOUNT;
+            return;
+        case REPCOUNT:
+            st = TEXT, repeat(rep, c);
+            return;
+        case CLEAR: { /* FFh leaves each awaited */
+            if (slot[2] == 0xFF) return (void)(slot[2] = c);
+            if (slot[1] == 0xFF) return (void)(slot[1] = c);
+            if ((slot[0] = c) == 0xFF) return;
+            unsigned sx = x, sy = y;
+            attr = slot[2], right = slot[0] > COLS - 1 ? COLS - 1 : slot[0];
+            for (unsigned n = slot[1]; n; n--) {
+                clreol();
+                if ((y & 0xFF) > BOTTOM) break;
+                y++;
+            }
+            right = COLS - 1, x = sx, y = sy;
+            memset(slot, 0xFF, 3), st = TEXT;
+            return;
         }
-        right = COLS - 1, x = sx, y = sy;
-        memset(slot, 0xFF, 3), cmd_clear();
-        return 0;
-    }
-    if (gotowait) { /* row, column, from 1 */
-        unsigned char v = c ? c - 1 : 0;
-        if (slot[1] == 0xFF) return slot[1] = v, 1;
-        x = slot[0] = v, limit_x(), gotoxy(x, slot[1]);
-        slot[0] = slot[1] = 0xFF, cmd_clear();
-        return 0;
-    }
-    if (scrollwait) { /* lines, top, left, bottom, right: rows of the window only */
-        for (int i = 0; i < 4; i++)
-            if (area[i] == 0xFF) return area[i] = c, 1;
-        unsigned top = area[1] > TOP ? area[1] : TOP, bottom = area[3] < BOTTOM ? area[3] : BOTTOM;
-        if (top <= bottom && area[0]) scroll(top, bottom, area[0]);
-        memset(area, 0xFF, 5), cmd_clear();
-        return 0;
-    }
-    if (countwait) {
-        /* Characters without a control action go on as one run of cells. */
-        if (c && (rep > 0x0D || rep == 0x0B || (rep && rep < 0x07)))
-            put(c, (unsigned short)(rep | attr << 8), 0);
-        else
-            for (unsigned n = c; n; n--) show(rep);
-        cmd_clear();
-        return 0;
-    }
-    if (patwait) { /* length, the bytes, the count */
-        if (!lengot) return length = c, lengot = 1, complete = length == 0, 1;
-        if (!complete) {
+        case GOTO: { /* from 1 */
+            unsigned char v = c ? c - 1 : 0;
+            if (slot[1] == 0xFF) return (void)(slot[1] = v);
+            x = slot[0] = v, limit_x(), gotoxy(x, slot[1]);
+            slot[0] = slot[1] = 0xFF, st = TEXT;
+            return;
+        }
+        case SCROLL: { /* rows of the window only */
+            for (int i = 0; i < 4; i++)
+                if (area[i] == 0xFF) return (void)(area[i] = c);
+            unsigned top = area[1] > TOP ? area[1] : TOP,
+                     bottom = area[3] < BOTTOM ? area[3] : BOTTOM;
+            if (top <= bottom && area[0]) scroll(top, bottom, area[0]);
+            memset(area, 0xFF, 5), st = TEXT;
+            return;
+        }
+        case PATLEN:
+            length = c, st = length ? PATBODY : PATCOUNT;
+            return;
+        case PATBODY:
             if (wpos < 100) pat[wpos] = c;
-            complete = ++wpos == length;
-            return 1;
+            if (++wpos == length) st = PATCOUNT;
+            return;
+        case PATCOUNT:
+            play(c), st = TEXT;
+            return;
+        default:
+            return;
+    }
+}
+/* Bytes through the state machine. outer: the input itself, with ANSI and the output; else
+ * a pattern's replay, where ESC is a character like any other and nothing is written. */
+static void feed(const unsigned char* p, const unsigned char* end, int outer) {
+    while (p < end) {
+        if (st == TEXT && *p >= 0x20) {
+            p = text_run(p, end, outer);
+            continue;
         }
-        count = c, play(), cmd_clear();
-        return 0;
+        unsigned char c = *p++;
+        if (st == TEXT) {
+            if (code(c))
+                code_start(c);
+            else if (c == 0x1B && outer)
+                st = SEQ, seq_clear();
+            else if (show(c), outer)
+                out[o++] = c;
+        } else if (st == SEQ) {
+            if (digit((char)c) || c == ';') {
+                if (tpos < 49) text[tpos++] = (char)c;
+            } else if (c == 0x1B)
+                seq_clear();
+            else if (code(c))
+                st = TEXT, code_start(c);
+            else if (c != '[') {
+                st = TEXT, parse();
+                if (act(c)) show(c), out[o++] = c;
+            }
+        } else
+            operand(c);
     }
-    if (leadin) {
-        if (!attrwait) return command(c);
-        attr = c, cmd_clear();
-        return 0;
-    }
-    if (c == 0x16) return leadin = 1, 1;
-    if (c == 0x19) return rep = 0x19, 1;
-    if (rep == 0x19) return rep = c, countwait = 1, 1;
-    if (c == 0x0C) attr = 3, cls(), cmd_clear();
-    return 0;
 }
 
-static unsigned char in[1 << 20], out[1 << 20];
 static int write_all(int fd, const unsigned char* p, size_t n) {
     for (ssize_t k; n; p += k, n -= (size_t)k)
         if ((k = write(fd, p, n)) <= 0) return -1;
@@ -389,24 +424,12 @@ int main(int argc, char** argv) {
     fill(0, 0x0720, ROWS * COLS);
     for (const char* t = "[ Top Line ][ Top Line ][ Top Line ][ "; *t; t++) show((unsigned char)*t);
     ssize_t n;
-    size_t o = 0;
     while ((n = read(fi, in, sizeof in)) > 0) {
-        for (ssize_t i = 0; i < n; i++) {
-            unsigned char c = in[i];
-            /* Outside any code and sequence, a printable byte is text for both stages. */
-            if (c >= 0x20 && !inseq && !busy())
-                put(1, (unsigned short)(c | attr << 8), 0), out[o++] = c;
-            else if (busy() || code(c))
-                step(c), ansi(0);
-            else if (ansi(c))
-                show(c), out[o++] = c;
-            if (o == sizeof out) {
-                if (write_all(fo, out, o)) return perror("minfilter"), 1;
-                o = 0;
-            }
-        }
+        feed(in, in + n, 1);
+        if (write_all(fo, out, o)) return perror("minfilter"), 1;
+        o = 0;
     }
-    if (n < 0 || write_all(fo, out, o) || close(fo)) return perror("minfilter"), 1;
+    if (n < 0 || close(fo)) return perror("minfilter"), 1;
     if (shot) {
         unsigned char cells[ROWS * COLS * 2];
         for (int i = 0; i < ROWS * COLS; i++)
