@@ -17,8 +17,11 @@
 
 enum { COLS = 80, ROWS = 25, TOP = 1, BOTTOM = ROWS - 1, LAST_Y = BOTTOM - TOP };
 
-static unsigned short scr[ROWS * COLS]; /* character | attribute << 8 */
-static unsigned x, y;                   /* the cursor, in the window */
+/* The cells, character | attribute << 8. The window's rows are a ring: a scroll of the
+ * whole window moves where it starts, not the cells. */
+static unsigned short scr[ROWS * COLS];
+static unsigned first; /* where the window's top row is in the ring */
+static unsigned x, y;  /* the cursor, in the window */
 static unsigned char attr = 7;
 static unsigned right = COLS - 1; /* the window's right edge; ^V ^L narrows it */
 
@@ -28,36 +31,45 @@ static size_t o;                                  /* bytes in out */
 static unsigned short blank(void) {
     return (unsigned short)(' ' | attr << 8);
 }
-/* Four cells a store, then the rest one by one. */
-static void fill(unsigned at, unsigned short cell, unsigned n) {
-    unsigned short* p = &scr[at];
-    uint64_t four = cell * 0x0001000100010001ull;
-    for (; n >= 4; n -= 4, p += 4) memcpy(p, &four, sizeof four);
-    while (n--) *p++ = cell;
+static unsigned short* row(unsigned r) {
+    return r < TOP ? &scr[r * COLS] : &scr[(TOP + (r - TOP + first) % (ROWS - TOP)) * COLS];
+}
+/* Whole eights first: the compiler makes that loop vector stores. */
+static void fill(unsigned short* p, unsigned short cell, unsigned n) {
+    unsigned i = 0, eights = n & ~7u;
+    for (; i < eights; i++) p[i] = cell;
+    for (; i < n; i++) p[i] = cell;
 }
 /* Rows top to bottom up k, blanks in at the bottom. */
 static void scroll(unsigned top, unsigned bottom, unsigned k) {
     unsigned h = bottom - top + 1;
     if (k > h) k = h;
-    memmove(&scr[top * COLS], &scr[(top + k) * COLS], (h - k) * COLS * sizeof scr[0]);
-    fill((bottom + 1 - k) * COLS, blank(), k * COLS);
+    if (top == TOP && bottom == BOTTOM)
+        first = (first + k) % h;
+    else
+        for (unsigned r = top; r + k <= bottom; r++)
+            memcpy(row(r), row(r + k), sizeof scr[0] * COLS);
+    for (unsigned r = bottom + 1 - k; r <= bottom; r++) fill(row(r), blank(), COLS);
 }
 static void gotoxy(unsigned nx, unsigned ny) {
     x = nx & 0xFF, y = ny & 0xFF;
 }
 /* What a write does first: past the last column, the next rows; below the window, scroll. */
-static void normalize(void) {
+static void wrap_scroll(void) {
     unsigned cx = x & 0xFF, cy = y & 0xFF;
     if (cx >= COLS) cy += cx / COLS, cx %= COLS;
     if (TOP + cy > BOTTOM) scroll(TOP, BOTTOM, TOP + cy - BOTTOM), cy = LAST_Y;
     x = cx, y = cy;
+}
+static inline void normalize(void) {
+    if (x >= COLS || y > LAST_Y) wrap_scroll();
 }
 /* n cells at the cursor, running on into the next rows. */
 static void put(unsigned n, unsigned short cell) {
     do {
         normalize();
         unsigned k = n < COLS - x ? n : COLS - x;
-        fill((TOP + y) * COLS + x, cell, k);
+        fill(row(TOP + y) + x, cell, k);
         n -= k, x += k;
         if (x == COLS) x = 0, y++;
     } while (n);
@@ -67,25 +79,28 @@ static void put(unsigned n, unsigned short cell) {
 static const unsigned char* text_run(const unsigned char* p, const unsigned char* end, int keep) {
     const unsigned short a = (unsigned short)(attr << 8);
     while (p < end && *p >= 0x20) {
-        if (x >= COLS || y > LAST_Y) normalize();
-        unsigned short* row = &scr[(TOP + y) * COLS];
-        const unsigned char *q = p, *lim = end - p < COLS - x ? end : p + (COLS - x);
-        unsigned cx = x;
-        while (q < lim && *q >= 0x20) row[cx++] = *q++ | a;
-        if (keep) memcpy(out + o, p, (size_t)(q - p)), o += (size_t)(q - p);
-        p = q, x = cx;
+        normalize();
+        unsigned short* cells = row(TOP + y) + x;
+        unsigned room = end - p < COLS - x ? (unsigned)(end - p) : COLS - x, k = 0;
+        if (keep) { /* o in a local: a store to out could change it as far as C knows */
+            unsigned char* w = out + o;
+            for (unsigned char c; k < room && (c = p[k]) >= 0x20; k++) cells[k] = c | a, w[k] = c;
+            o += k;
+        } else
+            for (unsigned char c; k < room && (c = p[k]) >= 0x20; k++) cells[k] = c | a;
+        x += k, p += k;
         if (x == COLS) x = 0, y++;
     }
     return p;
 }
 static void cls(void) {
-    fill(TOP * COLS, blank(), (BOTTOM - TOP + 1) * COLS), x = y = 0;
+    fill(&scr[TOP * COLS], blank(), (BOTTOM - TOP + 1) * COLS), first = 0, x = y = 0;
 }
 static void clreol(void) {
     unsigned r = right > COLS - 1 ? COLS - 1 : right, sx = x, sy = y;
     if (x >= r + 1) return;
     normalize(); /* x is on the row: only a cursor below the window moves, by a scroll */
-    fill((TOP + y) * COLS + x, blank(), r + 1 - x);
+    fill(row(TOP + y) + x, blank(), r + 1 - x);
     gotoxy(sx, sy);
 }
 static void clr_to_end(void) {
@@ -372,35 +387,48 @@ static void operand(unsigned char c) {
             return;
     }
 }
+/* An ANSI sequence's bytes from p; returns where it ends, or end when it goes on. */
+static const unsigned char* seq(const unsigned char* p, const unsigned char* end) {
+    for (; p < end; p++) {
+        unsigned char c = *p;
+        if (digit((char)c) || c == ';') {
+            if (tpos < 49) text[tpos++] = (char)c;
+        } else if (c == 0x1B)
+            seq_clear();
+        else if (code(c)) {
+            st = TEXT, code_start(c);
+            return p + 1;
+        } else if (c != '[') {
+            st = TEXT, parse();
+            if (act(c)) show(c), out[o++] = c;
+            return p + 1;
+        }
+    }
+    return p;
+}
 /* Bytes through the state machine. outer: the input itself, with ANSI and the output; else
  * a pattern's replay, where ESC is a character like any other and nothing is written. */
 static void feed(const unsigned char* p, const unsigned char* end, int outer) {
     while (p < end) {
-        if (st == TEXT && *p >= 0x20) {
+        if (st == SEQ) {
+            p = seq(p, end);
+            continue;
+        }
+        if (st != TEXT) {
+            operand(*p++);
+            continue;
+        }
+        if (*p >= 0x20) {
             p = text_run(p, end, outer);
             continue;
         }
         unsigned char c = *p++;
-        if (st == TEXT) {
-            if (code(c))
-                code_start(c);
-            else if (c == 0x1B && outer)
-                st = SEQ, seq_clear();
-            else if (show(c), outer)
-                out[o++] = c;
-        } else if (st == SEQ) {
-            if (digit((char)c) || c == ';') {
-                if (tpos < 49) text[tpos++] = (char)c;
-            } else if (c == 0x1B)
-                seq_clear();
-            else if (code(c))
-                st = TEXT, code_start(c);
-            else if (c != '[') {
-                st = TEXT, parse();
-                if (act(c)) show(c), out[o++] = c;
-            }
-        } else
-            operand(c);
+        if (code(c))
+            code_start(c);
+        else if (c == 0x1B && outer)
+            st = SEQ, seq_clear();
+        else if (show(c), outer)
+            out[o++] = c;
     }
 }
 
@@ -421,7 +449,7 @@ int main(int argc, char** argv) {
         perror("minfilter");
         return 1;
     }
-    fill(0, 0x0720, ROWS * COLS);
+    fill(scr, 0x0720, ROWS * COLS);
     for (const char* t = "[ Top Line ][ Top Line ][ Top Line ][ "; *t; t++) show((unsigned char)*t);
     ssize_t n;
     while ((n = read(fi, in, sizeof in)) > 0) {
@@ -432,8 +460,10 @@ int main(int argc, char** argv) {
     if (n < 0 || close(fo)) return perror("minfilter"), 1;
     if (shot) {
         unsigned char cells[ROWS * COLS * 2];
-        for (int i = 0; i < ROWS * COLS; i++)
-            cells[2 * i] = (unsigned char)scr[i], cells[2 * i + 1] = (unsigned char)(scr[i] >> 8);
+        for (int i = 0; i < ROWS * COLS; i++) {
+            unsigned short cell = row(i / COLS)[i % COLS];
+            cells[2 * i] = (unsigned char)cell, cells[2 * i + 1] = (unsigned char)(cell >> 8);
+        }
         FILE* f = fopen(shot, "wb");
         if (!f || fwrite(cells, 1, sizeof cells, f) != sizeof cells || fclose(f))
             return perror(shot), 1;
