@@ -10,7 +10,6 @@
  * One state variable says what the next byte is: text, part of an ANSI sequence, or an
  * AVATAR code's next byte. Printable text is taken a row's stretch at a time. */
 #include <fcntl.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -112,48 +111,30 @@ static void clr_to_end(void) {
 static void limit_x(void) {
     if (x > right) x = right;
 }
+/* A character without a control action: a cell. */
+static int plain(unsigned char c) {
+    return c > 0x0D || c == 0x0B || (c && c < 0x07);
+}
 /* One character shown as the screen writer shows it. */
 static void show(unsigned char c) {
-    switch (c) {
-        case 0x0D:
-            normalize(), x = 0, normalize();
-            break;
-        case 0x0A:
-            normalize(), y++, normalize();
-            break;
-        case 0x0C:
-            normalize(), cls();
-            break;
-        case 0x08:
-            normalize(), x -= x > 0, normalize();
-            break;
-        case 0x07:
-        case 0:
-            normalize();
-            break;
-        case 0x09:
-            put(attr ? 8 : 1, blank());
-            break; /* attribute 0 ends the cells */
-        default:
-            put(1, (unsigned short)(c | attr << 8));
+    if (plain(c))
+        put(1, (unsigned short)(c | attr << 8));
+    else if (c == 0x09)
+        put(attr ? 8 : 1, blank()); /* attribute 0 ends the cells */
+    else {
+        normalize();
+        if (c == 0x0D) x = 0;
+        if (c == 0x0A) y++;
+        if (c == 0x08) x -= x > 0;
+        if (c == 0x0C) cls();
+        normalize();
     }
 }
 
-/* What the next byte is. */
-static enum {
-    TEXT,
-    SEQ,      /* in ESC [ digits and ";" */
-    LEAD,     /* after ^V: the command */
-    ATTR,     /* ^V ^A: the attribute */
-    GOTO,     /* ^V ^H: row, column */
-    SCROLL,   /* ^V ^J: lines, top, left, bottom, right */
-    CLEAR,    /* ^V ^L: attribute, lines, columns */
-    PATLEN,   /* ^V ^Y: length, the bytes, the count */
-    PATBODY,  /* */
-    PATCOUNT, /* */
-    REPCHAR,  /* ^Y: the character, the count */
-    REPCOUNT, /* */
-} st;
+/* What the next byte is: text, in an ANSI sequence, or the next of an AVATAR code (^V and its
+ * command, ^V ^A attribute, ^V ^H go to, ^V ^J scroll, ^V ^L clear, ^V ^Y pattern, ^Y repeat). */
+enum { TEXT, SEQ, LEAD, ATTR, GOTO, SCROLL, CLEAR, PATLEN, PATBODY, PATCOUNT, REPCHAR, REPCOUNT };
+static int st;
 
 /* ANSI: ESC, "[", digits and ";", a final letter. */
 static int tpos, npar;
@@ -166,93 +147,57 @@ static void seq_clear(void) {
 static int digit(char c) {
     return c >= '0' && c <= '9';
 }
-/* Up to four parameters of at most two digits; a fifth after a one-digit fourth drops all. */
+/* Up to four parameters of one or two digits (a third digit starts the next one); a ";" after
+ * a one-digit fourth drops them all. */
 static void parse(void) {
     int i = 0;
     text[tpos] = 0;
-    if (text[i] == ';')
-        i++;
-    else if (digit(text[i])) {
-        par[0] = (unsigned char)(text[i++] - '0');
-        if (digit(text[i]))
-            par[0] = (unsigned char)(par[0] * 10 + text[i++] - '0');
-        else if (text[i] == ';')
-            i++;
-    }
-    for (int k = 1; k < 4; k++) {
-        while (text[i] == ';') i++;
-        if (!digit(text[i])) return;
+    for (int k = 0; k < 4; k++) {
+        while (k && text[i] == ';') i++;
+        if (!digit(text[i])) {
+            if (k) return;
+            continue;
+        }
         npar = k, par[k] = (unsigned char)(text[i++] - '0');
         if (digit(text[i]))
             par[k] = (unsigned char)(par[k] * 10 + text[i++] - '0');
-        else if (text[i] == ';') {
-            if (k == 3) {
-                seq_clear();
-                return;
-            }
-            i++;
-        }
+        else if (k == 3 && text[i] == ';')
+            seq_clear();
     }
 }
 static void sgr(unsigned char p, int at) {
-    if (p == 0)
-        fg = 7, bg = 0, bold = blink = 0;
-    else if (p == 1)
-        bold = 1;
-    else if (p == 2) {
-        if (at < 2) bold = 0;
-    } else if (p == 5)
-        blink = 1;
-    else if (p >= 30 && p <= 37)
-        fg = p - 30;
-    else if (p >= 40 && p <= 47)
-        bg = p - 40;
+    if (p == 0) fg = 7, bg = 0, bold = blink = 0;
+    if (p == 1) bold = 1;
+    if (p == 2 && at < 2) bold = 0;
+    if (p == 5) blink = 1;
+    if (p >= 30 && p <= 37) fg = p - 30;
+    if (p >= 40 && p <= 47) bg = p - 40;
 }
 /* The final byte; 1 when it is not one and is handed on. */
 static int act(unsigned char c) {
     unsigned n = par[npar] ? par[npar] : 1;
-    switch (c) {
-        case 'm':
-            for (int k = 0; k <= npar; k++) sgr(par[k], k);
-            attr = (unsigned char)((MAP[bg & 7] * 16 + MAP[fg & 7] + (bold ? 8 : 0)) |
-                                   (blink ? 0x80 : 0));
-            return 0;
-        case 'A':
-            gotoxy(x, y > n ? y - n : 0);
-            return 0;
-        case 'B':
-            gotoxy(x, y + n > ROWS ? ROWS : y + n);
-            return 0;
-        case 'C':
-            x += n, limit_x(), gotoxy(x, y);
-            return 0;
-        case 'D':
-            if (x) x = x > n ? x - n : 0, limit_x(), gotoxy(x, y);
-            return 0;
-        case 'H':
-        case 'f':
-            y = par[0] ? par[0] - 1u : 0, x = par[1] ? par[1] - 1u : 0, limit_x(), gotoxy(x, y);
-            return 0;
-        case 's':
-            savex = (unsigned char)x, savey = (unsigned char)y;
-            return 0;
-        case 'u':
-            if (savex <= COLS) x = savex;
-            if (savey <= ROWS) y = savey;
-            gotoxy(x, y);
-            return 0;
-        case 'n':
-            return 0;
-        case 'J':
-            if (par[0] == 0 || npar == 0) clr_to_end();
-            if (par[0] == 2) cls();
-            return 0;
-        case 'K':
-            clreol();
-            return 0;
-        default:
-            return 1;
+    if (c == 'm') {
+        for (int k = 0; k <= npar; k++) sgr(par[k], k);
+        attr =
+            (unsigned char)((MAP[bg & 7] * 16 + MAP[fg & 7] + (bold ? 8 : 0)) | (blink ? 0x80 : 0));
     }
+    if (c == 'A') gotoxy(x, y > n ? y - n : 0);
+    if (c == 'B') gotoxy(x, y + n > ROWS ? ROWS : y + n);
+    if (c == 'C') x += n, limit_x(), gotoxy(x, y);
+    if (c == 'D' && x) x = x > n ? x - n : 0, limit_x(), gotoxy(x, y);
+    if (c == 'H' || c == 'f')
+        y = par[0] ? par[0] - 1u : 0, x = par[1] ? par[1] - 1u : 0, limit_x(), gotoxy(x, y);
+    if (c == 's') savex = (unsigned char)x, savey = (unsigned char)y;
+    if (c == 'u') {
+        if (savex <= COLS) x = savex;
+        if (savey <= ROWS) y = savey;
+        gotoxy(x, y);
+    }
+    if (c == 'J' && (par[0] == 0 || npar == 0)) clr_to_end();
+    if (c == 'J' && par[0] == 2) cls();
+    if (c == 'K') clreol();
+    return !(c == 'm' || (c >= 'A' && c <= 'D') || c == 'H' || c == 'f' || c == 's' || c == 'u' ||
+             c == 'n' || c == 'J' || c == 'K');
 }
 
 /* AVATAR: ^L, ^Y c n, and ^V with its commands. The operand slots outlive a code cut short
@@ -265,12 +210,9 @@ static int code(unsigned char c) {
 }
 /* A code byte where text may stand. */
 static void code_start(unsigned char c) {
-    if (c == 0x16)
-        st = LEAD;
-    else if (c == 0x19)
-        st = REPCHAR;
-    else if (c == 0x0C)
-        attr = 3, cls();
+    if (c == 0x16) st = LEAD;
+    if (c == 0x19) st = REPCHAR;
+    if (c == 0x0C) attr = 3, cls();
 }
 static void feed(const unsigned char* p, const unsigned char* end, int outer);
 static void play(unsigned count) {
@@ -280,111 +222,90 @@ static void play(unsigned count) {
     playing = 0, length = wpos = 0;
 }
 static void command(unsigned char c) {
-    st = TEXT;
-    switch (c) {
-        case 0x01:
-            st = ATTR;
-            break;
-        case 0x02:
-            attr |= 0x80;
-            break;
-        case 0x03:
-            gotoxy(x, y - (y > 0));
-            break;
-        case 0x04:
-            gotoxy(x, y + 1 > ROWS ? ROWS : y + 1);
-            break;
-        case 0x05:
-            gotoxy(x - (x > 0), y);
-            break;
-        case 0x06:
-            x++, limit_x(), gotoxy(x, y);
-            break;
-        case 0x07:
-            clreol();
-            break;
-        case 0x08:
-            st = GOTO;
-            break;
-        case 0x0A:
-            st = SCROLL;
-            break;
-        case 0x0C:
-            st = CLEAR;
-            break;
-        case 0x19:
-            if (!playing) st = PATLEN, wpos = 0;
-            break;
-    }
+    st = c == 0x01 ? ATTR : c == 0x08 ? GOTO : c == 0x0A ? SCROLL : c == 0x0C ? CLEAR : TEXT;
+    if (c == 0x02) attr |= 0x80;
+    if (c == 0x03) gotoxy(x, y - (y > 0));
+    if (c == 0x04) gotoxy(x, y + 1 > ROWS ? ROWS : y + 1);
+    if (c == 0x05) gotoxy(x - (x > 0), y);
+    if (c == 0x06) x++, limit_x(), gotoxy(x, y);
+    if (c == 0x07) clreol();
+    if (c == 0x19 && !playing) st = PATLEN, wpos = 0; /* a pattern plays no pattern */
 }
 /* n copies of c: characters without a control action go on as one run of cells. */
 static void repeat(unsigned char c, unsigned n) {
-    if (n && (c > 0x0D || c == 0x0B || (c && c < 0x07)))
+    if (n && plain(c))
         put(n, (unsigned short)(c | attr << 8));
     else
         for (; n; n--) show(c);
 }
-/* One byte of a code after its first. */
+/* The clear and the scroll of an area, their operands given. */
+static void clear_area(void) {
+    unsigned sx = x, sy = y;
+    attr = slot[2], right = slot[0] > COLS - 1 ? COLS - 1 : slot[0];
+    for (unsigned n = slot[1]; n; n--) {
+        clreol();
+        if ((y & 0xFF) > BOTTOM) break;
+        y++;
+    }
+    right = COLS - 1, x = sx, y = sy;
+    memset(slot, 0xFF, 3);
+}
+static void scroll_area(void) { /* rows of the window only */
+    unsigned top = area[1] > TOP ? area[1] : TOP, bottom = area[3] < BOTTOM ? area[3] : BOTTOM;
+    if (top <= bottom && area[0]) scroll(top, bottom, area[0]);
+    memset(area, 0xFF, 5);
+}
+/* One byte of a code after its first. An operand of FFh leaves the slot still awaited. */
 static void operand(unsigned char c) {
+    unsigned i = 0;
     switch (st) {
         case LEAD:
             command(c);
-            return;
+            break;
         case ATTR:
             attr = c, st = TEXT;
-            return;
+            break;
         case REPCHAR:
             if (c == 0x16)
                 st = LEAD;
             else if (c != 0x19)
                 rep = c, st = REPCOUNT;
-            return;
+            break;
         case REPCOUNT:
             st = TEXT, repeat(rep, c);
-            return;
-        case CLEAR: { /* FFh leaves each awaited */
-            if (slot[2] == 0xFF) return (void)(slot[2] = c);
-            if (slot[1] == 0xFF) return (void)(slot[1] = c);
-            if ((slot[0] = c) == 0xFF) return;
-            unsigned sx = x, sy = y;
-            attr = slot[2], right = slot[0] > COLS - 1 ? COLS - 1 : slot[0];
-            for (unsigned n = slot[1]; n; n--) {
-                clreol();
-                if ((y & 0xFF) > BOTTOM) break;
-                y++;
-            }
-            right = COLS - 1, x = sx, y = sy;
-            memset(slot, 0xFF, 3), st = TEXT;
-            return;
-        }
-        case GOTO: { /* from 1 */
-            unsigned char v = c ? c - 1 : 0;
-            if (slot[1] == 0xFF) return (void)(slot[1] = v);
-            x = slot[0] = v, limit_x(), gotoxy(x, slot[1]);
-            slot[0] = slot[1] = 0xFF, st = TEXT;
-            return;
-        }
-        case SCROLL: { /* rows of the window only */
-            for (int i = 0; i < 4; i++)
-                if (area[i] == 0xFF) return (void)(area[i] = c);
-            unsigned top = area[1] > TOP ? area[1] : TOP,
-                     bottom = area[3] < BOTTOM ? area[3] : BOTTOM;
-            if (top <= bottom && area[0]) scroll(top, bottom, area[0]);
-            memset(area, 0xFF, 5), st = TEXT;
-            return;
-        }
+            break;
+        case CLEAR: /* attribute, lines, columns */
+            if (slot[2] == 0xFF)
+                slot[2] = c;
+            else if (slot[1] == 0xFF)
+                slot[1] = c;
+            else if ((slot[0] = c) != 0xFF)
+                clear_area(), st = TEXT;
+            break;
+        case GOTO: /* row, column, from 1 */
+            if (slot[1] == 0xFF)
+                slot[1] = c ? c - 1 : 0;
+            else
+                x = c ? c - 1u : 0, limit_x(), gotoxy(x, slot[1]), slot[0] = slot[1] = 0xFF,
+                st = TEXT;
+            break;
+        case SCROLL: /* lines, top, left, bottom; the right edge's byte ends it */
+            while (i < 4 && area[i] != 0xFF) i++;
+            if (i < 4)
+                area[i] = c;
+            else
+                scroll_area(), st = TEXT;
+            break;
         case PATLEN:
             length = c, st = length ? PATBODY : PATCOUNT;
-            return;
+            break;
         case PATBODY:
             if (wpos < 100) pat[wpos] = c;
             if (++wpos == length) st = PATCOUNT;
-            return;
+            break;
         case PATCOUNT:
             play(c), st = TEXT;
-            return;
-        default:
-            return;
+            break;
     }
 }
 /* An ANSI sequence's bytes from p; returns where it ends, or end when it goes on. */
@@ -406,29 +327,29 @@ static const unsigned char* seq(const unsigned char* p, const unsigned char* end
     }
     return p;
 }
+/* A control character outside any code: a code's first byte, ESC, or one shown and kept. */
+static void control(unsigned char c, int outer) {
+    if (code(c))
+        code_start(c);
+    else if (c == 0x1B && outer)
+        st = SEQ, seq_clear();
+    else {
+        show(c);
+        if (outer) out[o++] = c;
+    }
+}
 /* Bytes through the state machine. outer: the input itself, with ANSI and the output; else
  * a pattern's replay, where ESC is a character like any other and nothing is written. */
 static void feed(const unsigned char* p, const unsigned char* end, int outer) {
     while (p < end) {
-        if (st == SEQ) {
+        if (st == SEQ)
             p = seq(p, end);
-            continue;
-        }
-        if (st != TEXT) {
+        else if (st != TEXT)
             operand(*p++);
-            continue;
-        }
-        if (*p >= 0x20) {
+        else if (*p >= 0x20)
             p = text_run(p, end, outer);
-            continue;
-        }
-        unsigned char c = *p++;
-        if (code(c))
-            code_start(c);
-        else if (c == 0x1B && outer)
-            st = SEQ, seq_clear();
-        else if (show(c), outer)
-            out[o++] = c;
+        else
+            control(*p++, outer);
     }
 }
 
