@@ -75,7 +75,8 @@ static void put(unsigned n, unsigned short cell) {
 }
 /* Printable bytes from p, a row's stretch at a time; with keep, into the output as well.
  * Returns where the text ends. */
-static const unsigned char* text_run(const unsigned char* p, const unsigned char* end, int keep) {
+static inline const unsigned char* text_run(const unsigned char* p, const unsigned char* end,
+                                            int keep) {
     const unsigned short a = (unsigned short)(attr << 8);
     while (p < end && *p >= 0x20) {
         normalize();
@@ -215,10 +216,28 @@ static void code_start(unsigned char c) {
     if (c == 0x0C) attr = 3, cls();
 }
 static void feed(const unsigned char* p, const unsigned char* end, int outer);
+/* A pattern of nothing but printable text and whole repeats of printable characters draws
+ * the same cells each time: those characters, spelt out into `text`. 0 for any other. */
+static unsigned spell(unsigned char* text, const unsigned char* p, unsigned n) {
+    unsigned len = 0;
+    for (unsigned i = 0; i < n;)
+        if (p[i] >= 0x20)
+            text[len++] = p[i++];
+        else if (p[i] == 0x19 && i + 2 < n && p[i + 1] >= 0x20)
+            memset(text + len, p[i + 1], p[i + 2]), len += p[i + 2], i += 3;
+        else
+            return 0;
+    return len;
+}
 static void play(unsigned count) {
-    unsigned stored = length < 100 ? length : 100;
+    static unsigned char spelt[sizeof pat / 3 * 255 + 2];
+    unsigned stored = length < 100 ? length : 100, n = spell(spelt, pat, stored);
     playing = 1;
-    for (; count && length; count--) st = TEXT, feed(pat, pat + stored, 0);
+    for (; count && length; count--)
+        if (n)
+            text_run(spelt, spelt + n, 0);
+        else
+            st = TEXT, feed(pat, pat + stored, 0);
     playing = 0, length = wpos = 0;
 }
 static void command(unsigned char c) {
