@@ -217,20 +217,20 @@ static void code_start(unsigned char c) {
 }
 static void feed(const unsigned char* p, const unsigned char* end, int outer);
 /* A pattern of nothing but printable text and whole repeats of printable characters draws
- * the same cells each time: those characters, spelt out into `text`. 0 for any other. */
-static unsigned spell(unsigned char* text, const unsigned char* p, unsigned n) {
+ * the same cells each time: those characters, spelt out into `to`. 0 for any other. */
+static unsigned spell(unsigned char* to, const unsigned char* p, unsigned n) {
     unsigned len = 0;
     for (unsigned i = 0; i < n;)
         if (p[i] >= 0x20)
-            text[len++] = p[i++];
+            to[len++] = p[i++];
         else if (p[i] == 0x19 && i + 2 < n && p[i + 1] >= 0x20)
-            memset(text + len, p[i + 1], p[i + 2]), len += p[i + 2], i += 3;
+            memset(to + len, p[i + 1], p[i + 2]), len += p[i + 2], i += 3;
         else
             return 0;
     return len;
 }
 static void play(unsigned count) {
-    static unsigned char spelt[sizeof pat / 3 * 255 + 2];
+    static unsigned char spelt[sizeof pat / 3 * 255 + 1]; /* 33 repeats of 255 and one more */
     unsigned stored = length < 100 ? length : 100, n = spell(spelt, pat, stored);
     playing = 1;
     for (; count && length; count--)
@@ -304,9 +304,10 @@ static void operand(unsigned char c) {
         case GOTO: /* row, column, from 1 */
             if (slot[1] == 0xFF)
                 slot[1] = c ? c - 1 : 0;
-            else
-                x = c ? c - 1u : 0, limit_x(), gotoxy(x, slot[1]), slot[0] = slot[1] = 0xFF,
-                st = TEXT;
+            else {
+                x = c ? c - 1u : 0, limit_x(), gotoxy(x, slot[1]);
+                slot[0] = slot[1] = 0xFF, st = TEXT;
+            }
             break;
         case SCROLL: /* lines, top, left, bottom; the right edge's byte ends it */
             while (i < 4 && area[i] != 0xFF) i++;
