@@ -206,6 +206,14 @@ TEST(Yardstick, SameAsTheFilterWhereTheScreenIsHardestToModel) {
         {"a sequence ended by a code, and one cut by the end", "\x1b[3\x19-\x05m\x1b[12;3"s},
         {"a repeat of no characters with the cursor below the window: nothing scrolls",
          "a\x16\x08\x60\x01\x19-\x00"s},
+        {"patterns of text and repeats alone drawn down past the window's last row, with a "
+         "repeat of none; one whose repeat lacks its count; one longer than its room; one "
+         "repeating a character below the space",
+         "\x1b[23;70H\x16\x19\x09"
+         "ab\x19\xdb\x28z\x19-\x00\xc8\x16\x19\x04xy\x19=\x05\x16\x19\x70"s +
+             std::string(99, 'q') + "\x19#\x05" + std::string(10, 'r') +
+             "\x03\x16\x19\x04"
+             "a\x19\x01\x03\x02end"},
         {"a pattern cut by the end",
          "\x16\x19\x10"
          "abc"s},
