@@ -26,6 +26,44 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The parameters from t[0] on, digits and ";" up to the first other character: P1 to P4
+// and the index of the last one present, which the caller has cleared. False when a fifth
+// parameter after a one-digit fourth abandons the whole parse (the values are then left
+// part set).
+template <typename C>
+[[gnu::always_inline]] inline bool parse_parameters(const C* t, u8& p1, u8& p2, u8& p3, u8& p4,
+                                                    u16& count) {
+    u16 i = 0;
+    // P1: a leading ";" leaves it 0 and separates it from P2.
+    if (t[i] == ';') {
+        i++;
+    } else if (is_digit(char(t[i]))) {
+        p1 = u8(t[i++] - '0');
+        if (is_digit(char(t[i]))) {
+            p1 = u8(p1 * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            i++;
+        }
+    }
+    // P2 to P4: semicolons before each are skipped; at most two digits each.
+    u8* later[3] = {&p2, &p3, &p4};
+    for (u16 k = 0; k < 3; k++) {
+        while (t[i] == ';') i++;
+        if (!is_digit(char(t[i]))) return true;
+        count = u16(k + 1);
+        u8& p = *later[k];
+        p = u8(t[i++] - '0');
+        if (is_digit(char(t[i]))) {
+            p = u8(p * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            // A fifth parameter after a one-digit fourth abandons the whole parse.
+            if (k == 2) return false;
+            i++;
+        }
+    }
+    return true;
+}
+
 // Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
 // n of them. Digits and ";" are kept while the text has room and dropped past it. Returns
 // how many it took.
@@ -183,6 +221,34 @@ u8 act(u8 c) {
     return r;
 }
 
+// A whole sequence from text[0], an ESC at idle, read in place: what the byte-by-byte path
+// leaves, in one pass, with the parameters parsed from the input. 0 when it is not one
+// taken here (cut off by n, an ESC or a later "[" inside, more parameter text than the
+// sequence keeps, a cursor report): the general path takes it then.
+u16 whole_sequence(const u8* text, u16 n) {
+    const u16 from = n > 1 && text[1] == '[' ? 2 : 1;
+    u16 i = from;
+    while (i < n && (u8(text[i] - '0') <= 9 || text[i] == ';')) i++;
+    if (i == n) return 0;
+    const u8 c = text[i];
+    if (c == ESC || c == '[' || c == 'n' || i - from > ANSI_TEXT_ROOM) return 0;
+    // The state is clear at idle: only the parameters are set, and cleared again after.
+    if (!parse_parameters(text + from, ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4,
+                          ANSI_SEQ.C)) {
+        ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+        ANSI_SEQ.C = 0;
+    }
+    u8 r = 0;
+    if (c == 'm') {
+        set_attributes();
+    } else {
+        r = act(c);
+    }
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
+}
+
 }  // namespace
 
 void ANSI_CLEAR() {
@@ -193,38 +259,9 @@ void ANSI_REPLY(u16, u16, const char*, u16) {}
 
 void ANSI_PARSE() {
     ANSI_SEQ.C = 0;
-    const char* t = ANSI_SEQ.TEXT;
-    u16 i = 0;
-    // P1: a leading ";" leaves it 0 and separates it from P2.
-    if (t[i] == ';') {
-        i++;
-    } else if (is_digit(t[i])) {
-        ANSI_SEQ.P1 = u8(t[i++] - '0');
-        if (is_digit(t[i])) {
-            ANSI_SEQ.P1 = u8(ANSI_SEQ.P1 * 10 + (t[i++] - '0'));
-        } else if (t[i] == ';') {
-            i++;
-        }
-    }
-    // P2 to P4: semicolons before each are skipped; at most two digits each.
-    u8* later[3] = {&ANSI_SEQ.P2, &ANSI_SEQ.P3, &ANSI_SEQ.P4};
-    for (u16 k = 0; k < 3; k++) {
-        while (t[i] == ';') i++;
-        if (!is_digit(t[i])) return;
-        ANSI_SEQ.C = u16(k + 1);
-        u8& p = *later[k];
-        p = u8(t[i++] - '0');
-        if (is_digit(t[i])) {
-            p = u8(p * 10 + (t[i++] - '0'));
-        } else if (t[i] == ';') {
-            if (k == 2) {
-                // A fifth parameter after a one-digit fourth abandons the whole parse.
-                ANSI_CLEAR();
-                return;
-            }
-            i++;
-        }
-    }
+    if (!parse_parameters(ANSI_SEQ.TEXT, ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4,
+                          ANSI_SEQ.C))
+        ANSI_CLEAR();
 }
 
 void ANSI_RESET() {
@@ -241,7 +278,10 @@ bool ANSI_IDLE() {
 
 u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
     if (!n) return 0;
-    if (!ANSI_SEQ.INSEQ && text[0] != ESC) return text[0] == 0;
+    if (!ANSI_SEQ.INSEQ) {
+        if (text[0] != ESC) return text[0] == 0;
+        if (const u16 k = whole_sequence(text, n)) return k;
+    }
     u16 i = 0;
     for (;;) {
         if (text[i] == ESC) {
