@@ -121,11 +121,12 @@ u16 move_count() {
     // 38, 39 and every other value: no effect.
 }
 
-void set_attributes() {
-    apply_attribute(ANSI_SEQ.P1, 0);
-    if (ANSI_SEQ.C >= 1) apply_attribute(ANSI_SEQ.P2, 1);
-    if (ANSI_SEQ.C >= 2) apply_attribute(ANSI_SEQ.P3, 2);
-    if (ANSI_SEQ.C >= 3) apply_attribute(ANSI_SEQ.P4, 3);
+// The parameters up to the last one present, `last`, in turn.
+[[gnu::always_inline]] inline void set_attributes(u8 p1, u8 p2, u8 p3, u8 p4, u16 last) {
+    apply_attribute(p1, 0);
+    if (last >= 1) apply_attribute(p2, 1);
+    if (last >= 2) apply_attribute(p3, 2);
+    if (last >= 3) apply_attribute(p4, 3);
     u8 a = u8(ANSI_COLOUR_MAP[ANSI_BG & 7] * 16 + ANSI_COLOUR_MAP[ANSI_FG & 7]);
     if (ANSI_BOLD) a = u8(a + 8);
     if (ANSI_BLINK) a |= 0x80;
@@ -213,12 +214,50 @@ u8 act(u8 c) {
     ANSI_PARSE();
     u8 r = 0;
     if (c == 'm') {
-        set_attributes();
+        set_attributes(ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4, ANSI_SEQ.C);
     } else {
         r = act(c);
     }
     ANSI_CLEAR();
     return r;
+}
+
+// The usual shape of a whole sequence from text[0], an ESC at idle: at most four
+// parameters of one or two digits, each but the first after a single ";", and a final that
+// is none of a digit, ";", "[", ESC or a report. The parameters are then the numbers as
+// they stand, read in the same pass that finds the final. What whole_sequence returns; 0
+// for any other shape.
+u16 usual_sequence(const u8* text, u16 n) {
+    u16 i = n > 1 && text[1] == '[' ? 2 : 1;
+    u8 v[4] = {0, 0, 0, 0};
+    u16 last = 0;
+    if (i < n && u8(text[i] - '0') <= 9) {
+        for (;;) {
+            u8 value = u8(text[i++] - '0');
+            if (i < n && u8(text[i] - '0') <= 9) value = u8(value * 10 + (text[i++] - '0'));
+            v[last] = value;
+            if (i + 1 >= n || text[i] != ';') break;
+            if (last == 3 || u8(text[i + 1] - '0') > 9) return 0;
+            i++;
+            last++;
+        }
+    }
+    if (i >= n) return 0;
+    const u8 c = text[i];
+    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
+    if (c == 'm') {
+        set_attributes(v[0], v[1], v[2], v[3], last);
+        return u16(i + 1);
+    }
+    ANSI_SEQ.P1 = v[0];
+    ANSI_SEQ.P2 = v[1];
+    ANSI_SEQ.P3 = v[2];
+    ANSI_SEQ.P4 = v[3];
+    ANSI_SEQ.C = last;
+    const u8 r = act(c);
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
 }
 
 // A whole sequence from text[0], an ESC at idle, read in place: what the byte-by-byte path
@@ -240,7 +279,7 @@ u16 whole_sequence(const u8* text, u16 n) {
     }
     u8 r = 0;
     if (c == 'm') {
-        set_attributes();
+        set_attributes(ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4, ANSI_SEQ.C);
     } else {
         r = act(c);
     }
@@ -280,6 +319,7 @@ u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
     if (!n) return 0;
     if (!ANSI_SEQ.INSEQ) {
         if (text[0] != ESC) return text[0] == 0;
+        if (const u16 k = usual_sequence(text, n)) return k;
         if (const u16 k = whole_sequence(text, n)) return k;
     }
     u16 i = 0;
