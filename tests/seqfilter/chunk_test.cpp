@@ -447,6 +447,35 @@ TEST(FilterChunk, AnsiSequencesOfEveryShapeEndAsEveryByteThroughTheFilter) {
     pc::settings() = saved;
 }
 
+// Clears, area clears and scrolls whole in the chunk, among text: FFh operands, which
+// leave the operand awaited, in each place; a pattern's unfinished area command before one.
+TEST(FilterChunk, AreaCommandsWithAwaitedOperandsEndAsEveryByte) {
+    const ScreenSetup view{"view window", false, 25, true, true, 0, 79};
+    static const char* const CASES[] = {
+        "ab\x0c"
+        "cd\x0c\x0c",
+        "\x16\x0c\x1e\x03\x28xy",
+        "\x16\x0c\xff\x1e\x03\x28xy",
+        "\x16\x0c\x1e\xff\x03\x28xy",
+        "\x16\x0c\x1e\x03\xff\x28xy",
+        "\x16\x0a\x02\x03\x05\x14\x40xy",
+        "\x16\x0a\xff\x02\x03\x05\x14\x40xy",
+        "\x16\x0a\x02\x03\x05\xff\x14\x40xy",
+        "\x16\x0a\x02\x03\x05\x14\xffxy",
+        "\x16\x19\x04\x16\x0c\x1e\x02\x01"
+        "\x16\x0c\x4f\x02\x30zz",
+        "\x16\x19\x05\x16\x0a\x01\x02\x03\x01"
+        "\x16\x0a\x01\x02\x03\x14\x40zz",
+    };
+    for (const char* c : CASES) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c)));
+        // Text over the window first, so that the clears and scrolls show.
+        std::string input;
+        for (int row = 0; row < 30; row++) input += "row " + std::to_string(row) + " text\r\n";
+        expect_chunks_as_bytes(view, input + c + "end", 0);
+    }
+}
+
 }  // namespace
 
 namespace {
