@@ -102,7 +102,14 @@ u16 move_count() {
 }
 
 [[gnu::always_inline]] inline void apply_attribute(u8 p, u16 position) {
-    if (p == 0) {
+    // The colours, the most frequent, first.
+    if (p >= 30) {
+        if (p <= 37) {
+            ANSI_FG = u8(p - 30);
+        } else if (p >= 40 && p <= 47) {
+            ANSI_BG = u8(p - 40);
+        }
+    } else if (p == 0) {
         ANSI_FG = 7;
         ANSI_BG = 0;
         ANSI_BOLD = 0;
@@ -113,10 +120,6 @@ u16 move_count() {
         if (position < 2) ANSI_BOLD = 0;
     } else if (p == 5) {
         ANSI_BLINK = 1;
-    } else if (p >= 30 && p <= 37) {
-        ANSI_FG = u8(p - 30);
-    } else if (p >= 40 && p <= 47) {
-        ANSI_BG = u8(p - 40);
     }
     // 38, 39 and every other value: no effect.
 }
