@@ -26,6 +26,44 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The parameters from t[0] on, digits and ";" up to the first other character: P1 to P4
+// and the index of the last one present, which the caller has cleared. False when a fifth
+// parameter after a one-digit fourth abandons the whole parse (the values are then left
+// part set).
+template <typename C>
+[[gnu::always_inline]] inline bool parse_parameters(const C* t, u8& p1, u8& p2, u8& p3, u8& p4,
+                                                    u16& count) {
+    u16 i = 0;
+    // P1: a leading ";" leaves it 0 and separates it from P2.
+    if (t[i] == ';') {
+        i++;
+    } else if (is_digit(char(t[i]))) {
+        p1 = u8(t[i++] - '0');
+        if (is_digit(char(t[i]))) {
+            p1 = u8(p1 * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            i++;
+        }
+    }
+    // P2 to P4: semicolons before each are skipped; at most two digits each.
+    u8* later[3] = {&p2, &p3, &p4};
+    for (u16 k = 0; k < 3; k++) {
+        while (t[i] == ';') i++;
+        if (!is_digit(char(t[i]))) return true;
+        count = u16(k + 1);
+        u8& p = *later[k];
+        p = u8(t[i++] - '0');
+        if (is_digit(char(t[i]))) {
+            p = u8(p * 10 + (t[i++] - '0'));
+        } else if (t[i] == ';') {
+            // A fifth parameter after a one-digit fourth abandons the whole parse.
+            if (k == 2) return false;
+            i++;
+        }
+    }
+    return true;
+}
+
 // Inside an open sequence: takes the "[" and parameter characters from text[0] on, at most
 // n of them. Digits and ";" are kept while the text has room and dropped past it. Returns
 // how many it took.
@@ -64,7 +102,14 @@ u16 move_count() {
 }
 
 [[gnu::always_inline]] inline void apply_attribute(u8 p, u16 position) {
-    if (p == 0) {
+    // The colours, the most frequent, first.
+    if (p >= 30) {
+        if (p <= 37) {
+            ANSI_FG = u8(p - 30);
+        } else if (p >= 40 && p <= 47) {
+            ANSI_BG = u8(p - 40);
+        }
+    } else if (p == 0) {
         ANSI_FG = 7;
         ANSI_BG = 0;
         ANSI_BOLD = 0;
@@ -75,19 +120,16 @@ u16 move_count() {
         if (position < 2) ANSI_BOLD = 0;
     } else if (p == 5) {
         ANSI_BLINK = 1;
-    } else if (p >= 30 && p <= 37) {
-        ANSI_FG = u8(p - 30);
-    } else if (p >= 40 && p <= 47) {
-        ANSI_BG = u8(p - 40);
     }
     // 38, 39 and every other value: no effect.
 }
 
-void set_attributes() {
-    apply_attribute(ANSI_SEQ.P1, 0);
-    if (ANSI_SEQ.C >= 1) apply_attribute(ANSI_SEQ.P2, 1);
-    if (ANSI_SEQ.C >= 2) apply_attribute(ANSI_SEQ.P3, 2);
-    if (ANSI_SEQ.C >= 3) apply_attribute(ANSI_SEQ.P4, 3);
+// The parameters up to the last one present, `last`, in turn.
+[[gnu::always_inline]] inline void set_attributes(u8 p1, u8 p2, u8 p3, u8 p4, u16 last) {
+    apply_attribute(p1, 0);
+    if (last >= 1) apply_attribute(p2, 1);
+    if (last >= 2) apply_attribute(p3, 2);
+    if (last >= 3) apply_attribute(p4, 3);
     u8 a = u8(ANSI_COLOUR_MAP[ANSI_BG & 7] * 16 + ANSI_COLOUR_MAP[ANSI_FG & 7]);
     if (ANSI_BOLD) a = u8(a + 8);
     if (ANSI_BLINK) a |= 0x80;
@@ -175,12 +217,78 @@ u8 act(u8 c) {
     ANSI_PARSE();
     u8 r = 0;
     if (c == 'm') {
-        set_attributes();
+        set_attributes(ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4, ANSI_SEQ.C);
     } else {
         r = act(c);
     }
     ANSI_CLEAR();
     return r;
+}
+
+// The usual shape of a whole sequence from text[0], an ESC at idle: at most four
+// parameters of one or two digits, each but the first after a single ";", and a final that
+// is none of a digit, ";", "[", ESC or a report. The parameters are then the numbers as
+// they stand, read in the same pass that finds the final. What whole_sequence returns; 0
+// for any other shape.
+u16 usual_sequence(const u8* text, u16 n) {
+    u16 i = n > 1 && text[1] == '[' ? 2 : 1;
+    u8 v[4] = {0, 0, 0, 0};
+    u16 last = 0;
+    if (i < n && u8(text[i] - '0') <= 9) {
+        for (;;) {
+            u8 value = u8(text[i++] - '0');
+            if (i < n && u8(text[i] - '0') <= 9) value = u8(value * 10 + (text[i++] - '0'));
+            v[last] = value;
+            if (i + 1 >= n || text[i] != ';') break;
+            if (last == 3 || u8(text[i + 1] - '0') > 9) return 0;
+            i++;
+            last++;
+        }
+    }
+    if (i >= n) return 0;
+    const u8 c = text[i];
+    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
+    if (c == 'm') {
+        set_attributes(v[0], v[1], v[2], v[3], last);
+        return u16(i + 1);
+    }
+    ANSI_SEQ.P1 = v[0];
+    ANSI_SEQ.P2 = v[1];
+    ANSI_SEQ.P3 = v[2];
+    ANSI_SEQ.P4 = v[3];
+    ANSI_SEQ.C = last;
+    const u8 r = act(c);
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
+}
+
+// A whole sequence from text[0], an ESC at idle, read in place: what the byte-by-byte path
+// leaves, in one pass, with the parameters parsed from the input. 0 when it is not one
+// taken here (cut off by n, an ESC or a later "[" inside, more parameter text than the
+// sequence keeps, a cursor report): the general path takes it then.
+u16 whole_sequence(const u8* text, u16 n) {
+    const u16 from = n > 1 && text[1] == '[' ? 2 : 1;
+    u16 i = from;
+    while (i < n && (u8(text[i] - '0') <= 9 || text[i] == ';')) i++;
+    if (i == n) return 0;
+    const u8 c = text[i];
+    if (c == ESC || c == '[' || c == 'n' || i - from > ANSI_TEXT_ROOM) return 0;
+    // The state is clear at idle: only the parameters are set, and cleared again after.
+    if (!parse_parameters(text + from, ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4,
+                          ANSI_SEQ.C)) {
+        ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+        ANSI_SEQ.C = 0;
+    }
+    u8 r = 0;
+    if (c == 'm') {
+        set_attributes(ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4, ANSI_SEQ.C);
+    } else {
+        r = act(c);
+    }
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
 }
 
 }  // namespace
@@ -193,38 +301,9 @@ void ANSI_REPLY(u16, u16, const char*, u16) {}
 
 void ANSI_PARSE() {
     ANSI_SEQ.C = 0;
-    const char* t = ANSI_SEQ.TEXT;
-    u16 i = 0;
-    // P1: a leading ";" leaves it 0 and separates it from P2.
-    if (t[i] == ';') {
-        i++;
-    } else if (is_digit(t[i])) {
-        ANSI_SEQ.P1 = u8(t[i++] - '0');
-        if (is_digit(t[i])) {
-            ANSI_SEQ.P1 = u8(ANSI_SEQ.P1 * 10 + (t[i++] - '0'));
-        } else if (t[i] == ';') {
-            i++;
-        }
-    }
-    // P2 to P4: semicolons before each are skipped; at most two digits each.
-    u8* later[3] = {&ANSI_SEQ.P2, &ANSI_SEQ.P3, &ANSI_SEQ.P4};
-    for (u16 k = 0; k < 3; k++) {
-        while (t[i] == ';') i++;
-        if (!is_digit(t[i])) return;
-        ANSI_SEQ.C = u16(k + 1);
-        u8& p = *later[k];
-        p = u8(t[i++] - '0');
-        if (is_digit(t[i])) {
-            p = u8(p * 10 + (t[i++] - '0'));
-        } else if (t[i] == ';') {
-            if (k == 2) {
-                // A fifth parameter after a one-digit fourth abandons the whole parse.
-                ANSI_CLEAR();
-                return;
-            }
-            i++;
-        }
-    }
+    if (!parse_parameters(ANSI_SEQ.TEXT, ANSI_SEQ.P1, ANSI_SEQ.P2, ANSI_SEQ.P3, ANSI_SEQ.P4,
+                          ANSI_SEQ.C))
+        ANSI_CLEAR();
 }
 
 void ANSI_RESET() {
@@ -241,7 +320,11 @@ bool ANSI_IDLE() {
 
 u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
     if (!n) return 0;
-    if (!ANSI_SEQ.INSEQ && text[0] != ESC) return text[0] == 0;
+    if (!ANSI_SEQ.INSEQ) {
+        if (text[0] != ESC) return text[0] == 0;
+        if (const u16 k = usual_sequence(text, n)) return k;
+        if (const u16 k = whole_sequence(text, n)) return k;
+    }
     u16 i = 0;
     for (;;) {
         if (text[i] == ESC) {

@@ -432,12 +432,34 @@ u8 AVATAR_FILTER(u8 c) {
 
 namespace {
 
+// True when each of the n operand slots from `slots` on awaits its byte.
+bool all_empty(const u8* slots, u16 n) {
+    for (u16 i = 0; i < n; i++)
+        if (slots[i] != AVT_EMPTY) return false;
+    return true;
+}
+
+// True when none of the n bytes from `bytes` on is FFh, which leaves an operand awaited.
+bool none_empty(const u8* bytes, u16 n) {
+    for (u16 i = 0; i < n; i++)
+        if (bytes[i] == AVT_EMPTY) return false;
+    return true;
+}
+
 // The usual codes, whole in the text outside any code: carried out at once, as their bytes
 // one after another through the stage would (nothing is gathered outside a pattern, so
 // showing what was gathered before an act is nothing to do). How many bytes they took; 0
 // for any other case, which the stage takes byte by byte.
 u16 whole_code(const u8* text, u16 n) {
-    if (n < 2 || busy()) return 0;
+    if (!n || busy()) return 0;
+    if (text[0] == CTRL_L) {
+        BY_ROWS::act();
+        VIDEO.ATTR = 3;
+        WINCLS();
+        AVATAR_CLEAR();
+        return 1;
+    }
+    if (n < 2) return 0;
     const u8 op = text[1];
     if (text[0] == CTRL_Y) {
         // ^Y c n: a ^V or ^Y in place of c would begin a code again, and a zero one is
@@ -466,6 +488,19 @@ u16 whole_code(const u8* text, u16 n) {
             BY_ROWS::act();
             command(op);
             return 2;
+        case 0x0A:
+            // Operands of FFh but the last, or slots a pattern left filled, go byte by byte.
+            if (n < 7 || !all_empty(AVT_SCROLL, 5) || !none_empty(text + 2, 4)) return 0;
+            BY_ROWS::act();
+            AVT_CMD.SCRLPENDING = 0x0A;
+            for (u16 i = 2; i < 7; i++) scroll_operand(text[i]);
+            return 7;
+        case 0x0C:
+            if (n < 5 || !all_empty(AVT_SLOT, 3) || !none_empty(text + 2, 3)) return 0;
+            BY_ROWS::act();
+            AVT_CMD.CLRPENDING = 0x0C;
+            for (u16 i = 2; i < 5; i++) clear_operand(text[i]);
+            return 5;
         case 0x08:
             // A row left in its slot by a pattern's unfinished ^V ^H is the row of this one.
             if (n < 4 || AVT_SLOT[1] != AVT_EMPTY) return 0;

@@ -126,6 +126,9 @@ bool filter_part(const u8* p, const u8* const end) {
                 // byte is taken and changes nothing.
                 if (ANSI_SEQ.INSEQ) ANSI_FILTER(0);
                 p += n;
+                // The text after the code, found at once: none when another code follows,
+                // which the next turn takes.
+                avatar_to = p + AVATAR_PASSES(p, u16(end - p));
                 continue;
             }
             avatar_to = p + AVATAR_PASSES(p, u16(end - p));
@@ -133,6 +136,7 @@ bool filter_part(const u8* p, const u8* const end) {
         if (p >= ansi_to) {
             if (const u16 n = ANSI_FILTER_RUN(p, u16(avatar_to - p))) {
                 p += n;
+                ansi_to = p + ANSI_PASSES(p, u16(end - p));
                 continue;
             }
             ansi_to = p + ANSI_PASSES(p, u16(end - p));

@@ -6,9 +6,9 @@
 // Shows bytes from text[0] on, at most n and none of them zero, as WRTSTR of each on its
 // own in turn would: those along the run of the cursor's row in one go (the run taken up
 // afresh when the cursor has left it), those that run on past it in one go over the rows
-// (a stop is tested between calls, so it comes within vid::DRAW_ROWS_MAX cells), any other
-// alone. Returns how many it showed, at least one. `readable`: the bytes from text on that
-// may be read, n or more (0: n).
+// (a stop is tested between calls, so it comes within vid::DRAW_ROWS_MAX cells), a CR and
+// the LF after it together, any other alone. Returns how many it showed, at least one. `readable`:
+// the bytes from text on that may be read, n or more (0: n).
 inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
     if (text[0] > 0x0D) {
         u16 room = vid::run_room();
@@ -18,7 +18,9 @@ inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
     }
     if (text[0] == 0x0D || text[0] == 0x0A) {
         vid::line_end(text[0]);
-        return 1;
+        if (text[0] == 0x0A || n < 2 || text[1] != 0x0A) return 1;
+        vid::line_end(0x0A);
+        return 2;
     }
     const char one[2] = {char(text[0]), 0};
     vid::wrtstr(one);

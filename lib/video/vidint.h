@@ -77,13 +77,19 @@ void read_cells(u32 idx, u8* dst, u32 n);
 void put_chars(u32 idx, const u8* chars, u8 attr, u32 n);
 void set_attrs(u32 idx, u8 attr, u32 n);
 
-// n copies of a cell from p, sixteen cells a step (one store where the machine has 32-byte
-// stores).
+// n copies of a cell from p, sixty-four cells a step over long fills (a row, a window),
+// then sixteen (one store where the machine has 32-byte stores).
 inline void fill_run(u8* p, u16 cell, u32 n) {
     typedef u64 Cells16 __attribute__((vector_size(32)));
     const u64 four = u64(cell) * 0x0001000100010001ull;
     const Cells16 sixteen = {four, four, four, four};
     u32 i = 0;
+    for (; i + 64 <= n; i += 64) {
+        std::memcpy(p + 2 * i, &sixteen, 32);
+        std::memcpy(p + 2 * i + 32, &sixteen, 32);
+        std::memcpy(p + 2 * i + 64, &sixteen, 32);
+        std::memcpy(p + 2 * i + 96, &sixteen, 32);
+    }
     for (; i + 16 <= n; i += 16) std::memcpy(p + 2 * i, &sixteen, 32);
     if (i + 8 <= n) {
         std::memcpy(p + 2 * i, &sixteen, 16);

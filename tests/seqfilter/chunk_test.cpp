@@ -384,6 +384,98 @@ TEST(FilterChunk, DenseCommandsEndAsEveryByteThroughTheFilter) {
     pc::settings() = saved;
 }
 
+// ANSI sequences of every shape among short text and line ends: parameters of one to
+// many digits, empty ones, runs of ";" up to past the text a sequence keeps, a "[" inside,
+// no "[" at all, five parameters and more, each final (a report, a letter with no effect),
+// a sequence cut by an ESC, a zero byte or an AVATAR code, and one left open at the end.
+std::string sequence_input(Random& rnd, size_t size) {
+    static const char FINALS[] = "ABCDHfsunJKmzM";
+    std::string s;
+    while (s.size() < size) {
+        for (unsigned n = rnd(7); n; n--) s.push_back(char(0x20 + rnd(0x5F)));
+        if (rnd(8) == 0) s += rnd(2) ? "\r\n" : "\n";
+        s += '\x1b';
+        if (rnd(10) != 0) s += '[';
+        const unsigned params = rnd(7);
+        for (unsigned i = 0; i < params; i++) {
+            if (i) s += rnd(12) == 0 ? std::string(1 + rnd(60), ';') : ";";
+            switch (rnd(8)) {
+                case 0:
+                    break;  // empty
+                case 1:
+                    s += std::to_string(rnd(100000));
+                    break;
+                case 2:
+                    s += '[';
+                    break;
+                default:
+                    s += std::to_string(rnd(50));
+                    break;
+            }
+        }
+        switch (rnd(20)) {
+            case 0:
+                break;  // the next sequence's ESC starts afresh
+            case 1:
+                s += '\0';
+                break;
+            case 2:
+                s += std::string("\x16\x01") + char(rnd(256));
+                break;
+            case 3:
+                s += "\x19#\x05";
+                break;
+            default:
+                s += FINALS[rnd(sizeof FINALS - 1)];
+                break;
+        }
+    }
+    return s;
+}
+
+TEST(FilterChunk, AnsiSequencesOfEveryShapeEndAsEveryByteThroughTheFilter) {
+    const pc::Settings saved = pc::settings();
+    for (unsigned seed = 1; seed <= 16; seed++) {
+        Random rnd{seed};
+        const ScreenSetup s = seed <= 2
+                                  ? ScreenSetup{"view window", seed == 2, 25, true, true, 0, 79}
+                                  : random_window(rnd);
+        std::string input = sequence_input(rnd, 6000);
+        if (seed % 2) input += "\x1b[12;3";  // open when the input ends
+        expect_chunks_as_bytes(s, input, seed);
+    }
+    pc::settings() = saved;
+}
+
+// Clears, area clears and scrolls whole in the chunk, among text: FFh operands, which
+// leave the operand awaited, in each place; a pattern's unfinished area command before one.
+TEST(FilterChunk, AreaCommandsWithAwaitedOperandsEndAsEveryByte) {
+    const ScreenSetup view{"view window", false, 25, true, true, 0, 79};
+    static const char* const CASES[] = {
+        "ab\x0c"
+        "cd\x0c\x0c",
+        "\x16\x0c\x1e\x03\x28xy",
+        "\x16\x0c\xff\x1e\x03\x28xy",
+        "\x16\x0c\x1e\xff\x03\x28xy",
+        "\x16\x0c\x1e\x03\xff\x28xy",
+        "\x16\x0a\x02\x03\x05\x14\x40xy",
+        "\x16\x0a\xff\x02\x03\x05\x14\x40xy",
+        "\x16\x0a\x02\x03\x05\xff\x14\x40xy",
+        "\x16\x0a\x02\x03\x05\x14\xffxy",
+        "\x16\x19\x04\x16\x0c\x1e\x02\x01"
+        "\x16\x0c\x4f\x02\x30zz",
+        "\x16\x19\x05\x16\x0a\x01\x02\x03\x01"
+        "\x16\x0a\x01\x02\x03\x14\x40zz",
+    };
+    for (const char* c : CASES) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c)));
+        // Text over the window first, so that the clears and scrolls show.
+        std::string input;
+        for (int row = 0; row < 30; row++) input += "row " + std::to_string(row) + " text\r\n";
+        expect_chunks_as_bytes(view, input + c + "end", 0);
+    }
+}
+
 }  // namespace
 
 namespace {
