@@ -47,6 +47,39 @@ void set_attrs(u32 idx, u8 attr, u32 n) {
     for (u32 i = 0; i < n; ++i) pc::wb(VIDEO.VSEG, u16(cell_off(idx + i) + 1), attr);
 }
 
+namespace {
+
+// A block moved towards the front of the page over itself, as a scroll of rows does: front
+// to back, 128 bytes a step, each step's bytes read before any of them is stored, so that a
+// step writes only over bytes already read. Inline, without the general copy's checks of
+// size and direction.
+#if defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void move_front(u8* d, const u8* s, u32 bytes) {
+    typedef u64 Bytes32 __attribute__((vector_size(32)));
+    u32 i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+        Bytes32 a, b, c, e;
+        std::memcpy(&a, s + i, 32);
+        std::memcpy(&b, s + i + 32, 32);
+        std::memcpy(&c, s + i + 64, 32);
+        std::memcpy(&e, s + i + 96, 32);
+        std::memcpy(d + i, &a, 32);
+        std::memcpy(d + i + 32, &b, 32);
+        std::memcpy(d + i + 64, &c, 32);
+        std::memcpy(d + i + 96, &e, 32);
+    }
+    for (; i + 8 <= bytes; i += 8) {
+        u64 v;
+        std::memcpy(&v, s + i, 8);
+        std::memcpy(d + i, &v, 8);
+    }
+    for (; i < bytes; ++i) d[i] = s[i];
+}
+
+}  // namespace
+
 void move_cells(u32 dst, u32 src, u32 n) {
     u32 total = page_cells();
     if (dst >= total || src >= total) return;
@@ -56,7 +89,10 @@ void move_cells(u32 dst, u32 src, u32 n) {
     u8* d = page_run(dst, n);
     u8* s = page_run(src, n);
     if (d && s) {
-        std::memmove(d, s, n * 2);
+        if (d < s)
+            move_front(d, s, n * 2);
+        else
+            std::memmove(d, s, n * 2);
         return;
     }
     if (dst > src) {
