@@ -50,25 +50,28 @@ void set_attrs(u32 idx, u8 attr, u32 n) {
 namespace {
 
 // A block moved towards the front of the page over itself, as a scroll of rows does: front
-// to back, 128 bytes a step, each step's bytes read before any of them is stored, so that a
-// step writes only over bytes already read. Inline, without the general copy's checks of
-// size and direction.
-#if defined(__x86_64__) && !defined(__clang__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void move_front(u8* d, const u8* s, u32 bytes) {
-    typedef u64 Bytes32 __attribute__((vector_size(32)));
+// to back, four vectors of W bytes a step, each step's bytes read before any of them is
+// stored, so that a step writes only over bytes already read. Inline, without the general
+// copy's checks of size and direction.
+template <unsigned W>
+[[gnu::always_inline]] inline void move_front_by(u8* d, const u8* s, u32 bytes) {
+    typedef u64 Bytes __attribute__((vector_size(W)));
     u32 i = 0;
-    for (; i + 128 <= bytes; i += 128) {
-        Bytes32 a, b, c, e;
-        std::memcpy(&a, s + i, 32);
-        std::memcpy(&b, s + i + 32, 32);
-        std::memcpy(&c, s + i + 64, 32);
-        std::memcpy(&e, s + i + 96, 32);
-        std::memcpy(d + i, &a, 32);
-        std::memcpy(d + i + 32, &b, 32);
-        std::memcpy(d + i + 64, &c, 32);
-        std::memcpy(d + i + 96, &e, 32);
+    for (; i + 4 * W <= bytes; i += 4 * W) {
+        Bytes a, b, c, e;
+        std::memcpy(&a, s + i, W);
+        std::memcpy(&b, s + i + W, W);
+        std::memcpy(&c, s + i + 2 * W, W);
+        std::memcpy(&e, s + i + 3 * W, W);
+        std::memcpy(d + i, &a, W);
+        std::memcpy(d + i + W, &b, W);
+        std::memcpy(d + i + 2 * W, &c, W);
+        std::memcpy(d + i + 3 * W, &e, W);
+    }
+    for (; i + W <= bytes; i += W) {
+        Bytes a;
+        std::memcpy(&a, s + i, W);
+        std::memcpy(d + i, &a, W);
     }
     for (; i + 8 <= bytes; i += 8) {
         u64 v;
@@ -76,6 +79,24 @@ void move_front(u8* d, const u8* s, u32 bytes) {
         std::memcpy(d + i, &v, 8);
     }
     for (; i < bytes; ++i) d[i] = s[i];
+}
+
+#if defined(__x86_64__) && !defined(__clang__)
+// Where the machine has 64-byte vectors a scroll takes a quarter of the steps.
+[[gnu::target("avx512f")]] void move_front_wide(u8* d, const u8* s, u32 bytes) {
+    move_front_by<64>(d, s, bytes);
+}
+const bool g_wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void move_front(u8* d, const u8* s, u32 bytes) {
+#if defined(__x86_64__) && !defined(__clang__)
+    if (g_wide) return move_front_wide(d, s, bytes);
+#endif
+    move_front_by<32>(d, s, bytes);
 }
 
 }  // namespace
