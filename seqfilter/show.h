@@ -14,7 +14,7 @@ inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
         u16 room = vid::run_room();
         if (!room) room = vid::run_from_cursor(1);
         if (room) return vid::write_run_text(text, n < room ? n : room, 0x0D, readable);
-        if (const u16 k = vid::draw_rows(text, n)) return k;
+        if (const u16 k = vid::draw_rows(text, n, readable)) return k;
     }
     if (text[0] == 0x0D || text[0] == 0x0A) {
         vid::line_end(text[0]);

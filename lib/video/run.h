@@ -160,17 +160,22 @@ u16 run_from_cursor(u16 want);
 }
 
 // How many of the n characters from text on lie above `above`, up to the first that does
-// not.
-inline u16 count_above(const u8* text, u16 n, u8 above) {
+// not. `readable`: the bytes from text on that may be read, n or more (0: n); with sixteen
+// of them past the last full step, the rest is tested in one step too.
+inline u16 count_above(const u8* text, u16 n, u8 above, u16 readable = 0) {
     u16 i = 0;
 #ifdef __SSE2__
     const __m128i flip = _mm_set1_epi8(char(0x80));
     const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
-    for (; i + 16 <= n; i += 16) {
+    for (;; i += 16) {
+        if (i + 16 > n && (i >= n || i + 16 > readable)) break;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const unsigned in =
             unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)));
-        if (in != 0xFFFF) return u16(i + std::countr_one(in));
+        if (in != 0xFFFF || i + 16 >= n) {
+            const u16 k = u16(i + std::countr_one(in));
+            return k < n ? k : n;
+        }
     }
 #endif
     while (i < n && text[i] > above) ++i;

@@ -704,7 +704,7 @@ u16 draw(const u8* text, u8 c, u16 n) {
 
 }  // namespace
 
-u16 draw_rows(const u8* text, u16 n) {
+u16 draw_rows(const u8* text, u16 n, u16 readable) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return 0;
 #endif
@@ -720,21 +720,21 @@ u16 draw_rows(const u8* text, u16 n) {
     const u32 cols = VIDEO.COLS, x = VIDEO.XPOS, y = VIDEO.YPOS;
     if (x >= cols || y >= 0x100 || !page_run(0, u32(bottom + 1) * cols)) return 0;
     if (n > DRAW_ROWS_MAX) n = DRAW_ROWS_MAX;
-    const u16 m = count_above(text, n, 0x0D);
+    const u16 m = count_above(text, n, 0x0D, readable);
     if (!m) return 0;
     // The cells counted on from the window's first row: the first character's and the
     // last's. Each one-character write scrolls the window first when its cell lies below
     // the last row, so the window ends scrolled as often as the last one's row needs, and
     // of the characters only those from the row that is then the first are still on it.
     const u32 h = u32(bottom - top + 1), first = y * cols + x, last = first + m - 1;
-    const u32 scrolls = last / cols >= h ? last / cols - (h - 1) : 0;
+    const u32 last_row = last / cols, last_col = last - last_row * cols;
+    const u32 scrolls = last_row >= h ? last_row - (h - 1) : 0;
     scroll_up(scrolls);
     const u32 gone = scrolls * cols, skip = gone > first ? gone - first : 0;
     if (skip < m)
         put_chars(u32(top) * cols + first + skip - gone, text + skip,
                   shown_attr(VIDEO.ATTR, VIDEO.MODE), m - skip);
-    const u32 at = last - gone;
-    after_write(at % cols + 1, at / cols);
+    after_write(last_col + 1, last_row - scrolls);
     // The hardware cursor moved with each of the writes, as the run counts it.
     if (VIDEO.OPTIONS & 8) pc::bios::video_touched(m - 1u);
     start_run();
