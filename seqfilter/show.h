@@ -17,6 +17,7 @@ inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
         if (const u16 k = vid::draw_rows(text, n, readable)) return k;
     }
     if (text[0] == 0x0D || text[0] == 0x0A) {
+        if (text[0] == 0x0D && n >= 2 && text[1] == 0x0A && vid::line_end_after_wrap()) return 2;
         vid::line_end(text[0]);
         if (text[0] == 0x0A || n < 2 || text[1] != 0x0A) return 1;
         vid::line_end(0x0A);

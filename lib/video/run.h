@@ -271,6 +271,12 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 void write_str(const char* text);
 // WRTSTR of the text {c, 0} for a CR or LF c.
 void line_end(u8 c);
+// line_end of a CR and then of an LF, with the text cursor at the start of the row below
+// a window of whole screen rows (text wrapped there off its last row), done at once: the
+// window scrolled by two rows in one move. False in any other case, or while a display, a
+// row sink or the scroll-back store could see the screen between the two; nothing is
+// changed then.
+bool line_end_after_wrap();
 
 // WRTSTR, with the run inline.
 [[gnu::always_inline]] inline void wrtstr(const char* text) {

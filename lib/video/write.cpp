@@ -507,6 +507,28 @@ void line_control(u8 c) {
 
 }  // namespace
 
+bool line_end_after_wrap() {
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return false;
+#endif
+    // Between the two flushes nothing may look: no display, row sink or scroll-back store.
+    if (SHADOW_SWITCH || !refresh_unchanged() || pc::bios::g_sink_tap.listening ||
+        pc::bios::rows_listened() || scrl_in_use())
+        return false;
+    if (!WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 || (VIDEO.OPTIONS & 6) != 6)
+        return false;
+    int top, bottom;
+    if (!window_rows(top, bottom) || bottom == top) return false;
+    const u16 y = u16(bottom - top);
+    if (VIDEO.XPOS != 0 || VIDEO.YPOS != y + 1u || y + 1u >= 0x100) return false;
+    // The CR's flush brings the cursor's row onto the window's last row, the LF's scroll
+    // takes it off again: two scrolls, and the cursor at the start of the last row.
+    scroll_up(2);
+    after_write(0, y);
+    record_run(y, Band{u32(bottom) * VIDEO.COLS, VIDEO.COLS});
+    return true;
+}
+
 void line_end(u8 c) {
 #ifdef ULV_VRK
     const bool stopped = WINDOWS_PROC == 1;
