@@ -49,10 +49,7 @@ void set_attrs(u32 idx, u8 attr, u32 n) {
 
 namespace {
 
-// A block moved towards the front of the page over itself, as a scroll of rows does: front
-// to back, four vectors of W bytes a step, each step's bytes read before any of them is
-// stored, so that a step writes only over bytes already read. Inline, without the general
-// copy's checks of size and direction.
+// The front move (vidint.h) in vectors of W bytes, four of them a step.
 template <unsigned W>
 [[gnu::always_inline]] inline void move_front_by(u8* d, const u8* s, u32 bytes) {
     typedef u64 Bytes __attribute__((vector_size(W)));
@@ -90,6 +87,11 @@ const bool g_wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
 }();
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__) && !defined(__clang__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void move_front(u8* d, const u8* s, u32 bytes) {
@@ -98,8 +100,6 @@ void move_front(u8* d, const u8* s, u32 bytes) {
 #endif
     move_front_by<32>(d, s, bytes);
 }
-
-}  // namespace
 
 void move_cells(u32 dst, u32 src, u32 n) {
     u32 total = page_cells();
