@@ -13,10 +13,22 @@ inline u16 SHOW_TEXT(const u8* text, u16 n, u16 readable = 0) {
     if (text[0] > 0x0D) {
         u16 room = vid::run_room();
         if (!room) room = vid::run_from_cursor(1);
-        if (room) return vid::write_run_text(text, n < room ? n : room, 0x0D, readable);
-        if (const u16 k = vid::draw_rows(text, n)) return k;
+        if (room) {
+            const u16 k = vid::write_run_text(text, n < room ? n : room, 0x0D, readable);
+            // Text that goes on past the window's last row, where the text cursor wrapped below
+            // it: on over the rows in the same call, which the next call would draw them in,
+            // as many as that call takes in all (so a stop still comes within as many cells).
+            if (k < room || k >= n || text[k] <= 0x0D || VIDEO.XPOS != 0 ||
+                VIDEO.YPOS + WINDOW.TOP <= WINDOW.BOTTOM)
+                return k;
+            const u16 rest = u16(n - k), most = u16(vid::DRAW_ROWS_MAX - k);
+            return u16(k + vid::draw_rows(text + k, rest < most ? rest : most,
+                                          readable ? u16(readable - k) : 0));
+        }
+        if (const u16 k = vid::draw_rows(text, n, readable)) return k;
     }
     if (text[0] == 0x0D || text[0] == 0x0A) {
+        if (text[0] == 0x0D && n >= 2 && text[1] == 0x0A && vid::line_end_after_wrap()) return 2;
         vid::line_end(text[0]);
         if (text[0] == 0x0A || n < 2 || text[1] != 0x0A) return 1;
         vid::line_end(0x0A);

@@ -47,6 +47,60 @@ void set_attrs(u32 idx, u8 attr, u32 n) {
     for (u32 i = 0; i < n; ++i) pc::wb(VIDEO.VSEG, u16(cell_off(idx + i) + 1), attr);
 }
 
+namespace {
+
+// The front move (vidint.h) in vectors of W bytes, four of them a step.
+template <unsigned W>
+[[gnu::always_inline]] inline void move_front_by(u8* d, const u8* s, u32 bytes) {
+    typedef u64 Bytes __attribute__((vector_size(W)));
+    u32 i = 0;
+    for (; i + 4 * W <= bytes; i += 4 * W) {
+        Bytes a, b, c, e;
+        std::memcpy(&a, s + i, W);
+        std::memcpy(&b, s + i + W, W);
+        std::memcpy(&c, s + i + 2 * W, W);
+        std::memcpy(&e, s + i + 3 * W, W);
+        std::memcpy(d + i, &a, W);
+        std::memcpy(d + i + W, &b, W);
+        std::memcpy(d + i + 2 * W, &c, W);
+        std::memcpy(d + i + 3 * W, &e, W);
+    }
+    for (; i + W <= bytes; i += W) {
+        Bytes a;
+        std::memcpy(&a, s + i, W);
+        std::memcpy(d + i, &a, W);
+    }
+    for (; i + 8 <= bytes; i += 8) {
+        u64 v;
+        std::memcpy(&v, s + i, 8);
+        std::memcpy(d + i, &v, 8);
+    }
+    for (; i < bytes; ++i) d[i] = s[i];
+}
+
+#if defined(__x86_64__) && !defined(__clang__)
+// Where the machine has 64-byte vectors a scroll takes a quarter of the steps.
+[[gnu::target("avx512f")]] void move_front_wide(u8* d, const u8* s, u32 bytes) {
+    move_front_by<64>(d, s, bytes);
+}
+const bool g_wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void move_front(u8* d, const u8* s, u32 bytes) {
+#if defined(__x86_64__) && !defined(__clang__)
+    if (g_wide) return move_front_wide(d, s, bytes);
+#endif
+    move_front_by<32>(d, s, bytes);
+}
+
 void move_cells(u32 dst, u32 src, u32 n) {
     u32 total = page_cells();
     if (dst >= total || src >= total) return;
@@ -56,7 +110,10 @@ void move_cells(u32 dst, u32 src, u32 n) {
     u8* d = page_run(dst, n);
     u8* s = page_run(src, n);
     if (d && s) {
-        std::memmove(d, s, n * 2);
+        if (d < s)
+            move_front(d, s, n * 2);
+        else
+            std::memmove(d, s, n * 2);
         return;
     }
     if (dst > src) {

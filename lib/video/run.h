@@ -160,17 +160,22 @@ u16 run_from_cursor(u16 want);
 }
 
 // How many of the n characters from text on lie above `above`, up to the first that does
-// not.
-inline u16 count_above(const u8* text, u16 n, u8 above) {
+// not. `readable`: the bytes from text on that may be read, n or more (0: n); with sixteen
+// of them past the last full step, the rest is tested in one step too.
+inline u16 count_above(const u8* text, u16 n, u8 above, u16 readable = 0) {
     u16 i = 0;
 #ifdef __SSE2__
     const __m128i flip = _mm_set1_epi8(char(0x80));
     const __m128i bound = _mm_set1_epi8(char(above ^ 0x80));
-    for (; i + 16 <= n; i += 16) {
+    for (;; i += 16) {
+        if (i + 16 > n && (i >= n || i + 16 > readable)) break;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const unsigned in =
             unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), bound)));
-        if (in != 0xFFFF) return u16(i + std::countr_one(in));
+        if (in != 0xFFFF || i + 16 >= n) {
+            const u16 k = u16(i + std::countr_one(in));
+            return k < n ? k : n;
+        }
     }
 #endif
     while (i < n && text[i] > above) ++i;
@@ -266,6 +271,12 @@ inline void text_cells(u8* p, const u8* text, u8 a, u32 n) {
 void write_str(const char* text);
 // WRTSTR of the text {c, 0} for a CR or LF c.
 void line_end(u8 c);
+// line_end of a CR and then of an LF, with the text cursor at the start of the row below
+// a window of whole screen rows (text wrapped there off its last row), done at once: the
+// window scrolled by two rows in one move. False in any other case, or while a display, a
+// row sink or the scroll-back store could see the screen between the two; nothing is
+// changed then.
+bool line_end_after_wrap();
 
 // WRTSTR, with the run inline.
 [[gnu::always_inline]] inline void wrtstr(const char* text) {

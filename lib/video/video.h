@@ -90,9 +90,10 @@ u16 draw_text(const u8* text, u16 n);
 // many rows as they run, the window scrolled as often as they need at once, and only the
 // cells still on the window at the end written. For an active window whose left edge is
 // column 0, without the scroll-back store: returns 0 in any other case (or when text[0] is
-// not such a character), and nothing is changed then. Else how many it took.
+// not such a character), and nothing is changed then. Else how many it took. `readable`:
+// the bytes from text on that may be read, n or more (0: n).
 constexpr u16 DRAW_ROWS_MAX = 512;
-u16 draw_rows(const u8* text, u16 n);
+u16 draw_rows(const u8* text, u16 n, u16 readable = 0);
 }  // namespace vid
 
 // ---- what the scroll-back store sees of the screen

@@ -72,6 +72,10 @@ inline void put_cell(u32 idx, u16 cell) {
 void put_cells(u32 idx, const u8* src, u32 n);
 void fill_cells(u32 idx, u16 cell, u32 n);
 void move_cells(u32 dst, u32 src, u32 n);
+// Bytes from s on moved to d below s, over themselves, as a scroll of rows moves them: front
+// to back, each step's bytes read before any of them is stored, so that a step writes only
+// over bytes already read. Without the general copy's checks of size and direction.
+void move_front(u8* d, const u8* s, u32 bytes);
 void read_cells(u32 idx, u8* dst, u32 n);
 // Characters with one attribute, and the attribute alone of the cells on screen.
 void put_chars(u32 idx, const u8* chars, u8 attr, u32 n);

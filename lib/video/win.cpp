@@ -57,6 +57,14 @@ void scroll_up(u32 k, int told_bottom) {
         }
         return;
     }
+    // The window's rows in one run of memory, as they usually are: moved and blanked there,
+    // as the clipped page accessors would.
+    if (u8* const p = page_run(u32(top) * cols, h * cols)) {
+        const u32 kept = 2 * (h - k) * cols;
+        move_front(p, p + 2 * k * cols, kept);
+        fill_run(p + kept, blank, k * cols);
+        return;
+    }
     move_cells(u32(top) * cols, u32(top) * cols + k * cols, (h - k) * cols);
     fill_cells(u32(bottom + 1) * cols - k * cols, blank, k * cols);
 }

@@ -507,6 +507,28 @@ void line_control(u8 c) {
 
 }  // namespace
 
+bool line_end_after_wrap() {
+#ifdef ULV_VRK
+    if (WINDOWS_PROC == 1) return false;
+#endif
+    // Between the two flushes nothing may look: no display, row sink or scroll-back store.
+    if (SHADOW_SWITCH || !refresh_unchanged() || pc::bios::g_sink_tap.listening ||
+        pc::bios::rows_listened() || scrl_in_use())
+        return false;
+    if (!WINDOW.ACTIVE || WINDOW.LEFT != 0 || VIDEO.SNOWCHECK == 1 || (VIDEO.OPTIONS & 6) != 6)
+        return false;
+    int top, bottom;
+    if (!window_rows(top, bottom) || bottom == top) return false;
+    const u16 y = u16(bottom - top);
+    if (VIDEO.XPOS != 0 || VIDEO.YPOS != y + 1u || y + 1u >= 0x100) return false;
+    // The CR's flush brings the cursor's row onto the window's last row, the LF's scroll
+    // takes it off again: two scrolls, and the cursor at the start of the last row.
+    scroll_up(2);
+    after_write(0, y);
+    record_run(y, Band{u32(bottom) * VIDEO.COLS, VIDEO.COLS});
+    return true;
+}
+
 void line_end(u8 c) {
 #ifdef ULV_VRK
     const bool stopped = WINDOWS_PROC == 1;
@@ -704,7 +726,7 @@ u16 draw(const u8* text, u8 c, u16 n) {
 
 }  // namespace
 
-u16 draw_rows(const u8* text, u16 n) {
+u16 draw_rows(const u8* text, u16 n, u16 readable) {
 #ifdef ULV_VRK
     if (WINDOWS_PROC == 1) return 0;
 #endif
@@ -720,21 +742,21 @@ u16 draw_rows(const u8* text, u16 n) {
     const u32 cols = VIDEO.COLS, x = VIDEO.XPOS, y = VIDEO.YPOS;
     if (x >= cols || y >= 0x100 || !page_run(0, u32(bottom + 1) * cols)) return 0;
     if (n > DRAW_ROWS_MAX) n = DRAW_ROWS_MAX;
-    const u16 m = count_above(text, n, 0x0D);
+    const u16 m = count_above(text, n, 0x0D, readable);
     if (!m) return 0;
     // The cells counted on from the window's first row: the first character's and the
     // last's. Each one-character write scrolls the window first when its cell lies below
     // the last row, so the window ends scrolled as often as the last one's row needs, and
     // of the characters only those from the row that is then the first are still on it.
     const u32 h = u32(bottom - top + 1), first = y * cols + x, last = first + m - 1;
-    const u32 scrolls = last / cols >= h ? last / cols - (h - 1) : 0;
+    const u32 last_row = last / cols, last_col = last - last_row * cols;
+    const u32 scrolls = last_row >= h ? last_row - (h - 1) : 0;
     scroll_up(scrolls);
     const u32 gone = scrolls * cols, skip = gone > first ? gone - first : 0;
     if (skip < m)
         put_chars(u32(top) * cols + first + skip - gone, text + skip,
                   shown_attr(VIDEO.ATTR, VIDEO.MODE), m - skip);
-    const u32 at = last - gone;
-    after_write(at % cols + 1, at / cols);
+    after_write(last_col + 1, last_row - scrolls);
     // The hardware cursor moved with each of the writes, as the run counts it.
     if (VIDEO.OPTIONS & 8) pc::bios::video_touched(m - 1u);
     start_run();

@@ -310,6 +310,58 @@ TEST(FilterChunk, RepeatsAndPatternsDrawAsCellByCell) {
     pc::settings() = saved;
 }
 
+// Lines that fill the window's rows to their last column, so that the text cursor wraps
+// to the row below, each ended by CR LF: at the bottom the two scroll the window twice. Now
+// and then an attribute or a move among them, a line a cell short or long, and a lone CR or
+// LF, on screens and windows where the line ends are done at once and where they are not.
+TEST(FilterChunk, LineEndsAfterAWrapPastTheLastRowEndAsEveryByte) {
+    ScreenSetup setups[] = {
+        {"colour view window", false, 25, true, true, 0, 79},
+        {"mono, 50 rows, no LASTYPOS", true, 50, true, false, 0, 79},
+        {"no hardware cursor", false, 25, false, true, 0, 79},
+        {"a right edge short of the screen's", false, 25, true, true, 0, 50},
+        {"a left edge past column 0", false, 25, true, true, 5, 79},
+        {"a window of one row", false, 25, true, true, 0, 79, 12, 12},
+        {"a window of two rows", false, 25, true, true, 0, 79, 3, 4},
+        {"a bottom past the screen", false, 25, true, true, 0, 79, 2, 30},
+        {"CR switched off", false, 25, true, true, 0, 79},
+        {"LF switched off", false, 25, true, true, 0, 79},
+    };
+    setups[8].options_off = 4;
+    setups[9].options_off = 2;
+    const pc::Settings saved = pc::settings();
+    for (unsigned seed = 1; seed <= 3; seed++) {
+        for (const ScreenSetup& setup : setups) {
+            Random rnd{seed};
+            std::string input;
+            while (input.size() < 12000) {
+                unsigned width = 80;
+                if (rnd(8) == 0) width = 79 + rnd(3);
+                for (unsigned i = 0; i < width; i++) input.push_back(char(0x20 + rnd(0x5F)));
+                switch (rnd(10)) {
+                    case 0:
+                        input += "\x1b[1;3" + std::to_string(rnd(8)) + "m";
+                        break;
+                    case 1:
+                        input += "\r";
+                        break;
+                    case 2:
+                        input += "\n";
+                        break;
+                    case 3:
+                        input += std::string("\x16\x08") + char(1 + rnd(30)) + char(1);
+                        break;
+                    default:
+                        break;
+                }
+                input += "\r\n";
+            }
+            expect_chunks_as_bytes(setup, input, seed);
+        }
+    }
+    pc::settings() = saved;
+}
+
 // Short text among a thick mix of commands, as a capture of a full-screen session holds
 // them: line ends (many on the window's last row, so that the window scrolls), moves,
 // attributes, clears of all kinds and short repeats, now and then a control character.

@@ -315,7 +315,13 @@ TEST(Draw, RepeatsTextsAndClearsMatchTheGeneralWriter) {
                             for (u16 i = 0; i < took[0]; ++i) FWRTSTR(g_far, i, 1);
                             took[1] = took[0];
                         } else {
-                            took[0] = vid::draw_rows(text.data(), u16(text.size()));
+                            // Half the time with bytes past the text that may be read,
+                            // ending characters among them or not.
+                            std::vector<u8> room(text);
+                            const u16 len = u16(text.size()), more = u16(any(rng, 2) ? 16 : 0);
+                            for (u16 i = 0; i < more; ++i)
+                                room.push_back(any(rng, 3) ? character(rng) : u8(any(rng, 0x0E)));
+                            took[0] = vid::draw_rows(room.data(), len, u16(len + more));
                         }
                         break;
                 }

@@ -72,6 +72,21 @@ TEST_F(RowSinkTest, TextRunningOffTheBottomHandsOverTheRowsItPushesOff) {
     EXPECT_EQ(rec.events, (std::vector<std::string>{"row 1", "row 2"}));
 }
 
+TEST_F(RowSinkTest, ALineEndAfterAWrapAtTheBottomHandsOverBothRows) {
+    // The cursor below the last row after a wrap there: with the sink listening the CR and
+    // the LF are not taken at once, and one after the other hand over a row each.
+    VIDEO.XPOS = 0;
+    VIDEO.YPOS = 24;
+    EXPECT_FALSE(vid::line_end_after_wrap());
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(VIDEO.YPOS, 24);
+    vid::line_end(0x0D);
+    vid::line_end(0x0A);
+    EXPECT_EQ(rec.events, rows(1, 2));
+    EXPECT_EQ(vt::row(22), "row 24");
+    EXPECT_EQ(VIDEO.YPOS, 23);
+}
+
 TEST_F(RowSinkTest, ClearsOfTheWholeWindowEndAPage) {
     WINCLS();
     std::vector<std::string> want = rows(1, 24);
@@ -118,6 +133,15 @@ TEST(RowSinkOff, NothingListensNothingIsHandedOver) {
     VIDEO.YPOS = 23;
     std::string text(240, 'x');
     EXPECT_GT(vid::draw_rows(reinterpret_cast<const u8*>(text.data()), u16(text.size())), 0);
+    // A display that refreshes could see the screen between a CR and an LF: the two are
+    // then not taken at once.
+    VIDEO.XPOS = 0;
+    VIDEO.YPOS = 24;
+    pc::bios::g_sink_tap.listening = true;
+    EXPECT_FALSE(vid::line_end_after_wrap());
+    pc::bios::g_sink_tap.listening = false;
+    EXPECT_TRUE(vid::line_end_after_wrap());
+    EXPECT_EQ(VIDEO.YPOS, 23);
 }
 
 }  // namespace

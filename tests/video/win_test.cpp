@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/scrl/scrl.h"
+#include "lib/video/vidint.h"
 #include "video/vidtest.h"
 
 namespace {
@@ -158,6 +161,38 @@ TEST(Window, ScrollInsideABand) {
     EXPECT_EQ(vt::row(3), std::string(80, '\0'));
     EXPECT_EQ(vt::row(4), full(4));
     EXPECT_EQ(vt::row(11), full(11));
+}
+
+// Cells moved over themselves, towards the front as a scroll moves them, by less and more
+// than the 64 cells from which the move goes in long steps, and over lengths that end
+// inside a step: the page as memmove leaves it, nothing past the block touched.
+TEST(Window, MovesCellsOverThemselvesAsMemmove) {
+    struct Move {
+        u32 dst, src, n;
+    };
+    const Move moves[] = {
+        {0, 1, 1999},     {0, 31, 100},    {10, 73, 1000},  {0, 64, 1936},  {3, 67, 65},
+        {0, 65, 1935},    {80, 160, 1840}, {80, 400, 1600}, {0, 80, 63},    {5, 200, 64},
+        {7, 300, 1693},   {0, 1000, 1000}, {1, 0, 1999},    {100, 20, 500}, {0, 100, 5000},
+        {1990, 1999, 50}, {0, 80, 1},      {0, 80, 4},      {0, 80, 67},    {0, 64, 0},
+    };
+    for (const Move& m : moves) {
+        vt::boot();
+        std::vector<u16> want(2000);
+        for (u32 i = 0; i < 2000; ++i) {
+            want[i] = u16(i * 2654435761u >> 7);
+            pc::ww(VIDEO.VSEG, u16(2 * i), want[i]);
+        }
+        // Clipped to the page, as the writer clips it.
+        u32 n = m.n;
+        if (n > 2000 - m.dst) n = 2000 - m.dst;
+        if (n > 2000 - m.src) n = 2000 - m.src;
+        std::memmove(&want[m.dst], &want[m.src], n * 2);
+        vid::move_cells(m.dst, m.src, m.n);
+        for (u32 i = 0; i < 2000; ++i)
+            ASSERT_EQ(vt::cell(0, int(i)), want[i])
+                << m.dst << " " << m.src << " " << m.n << " @" << i;
+    }
 }
 
 TEST(Window, HomeAndRangecheck) {
