@@ -28,7 +28,8 @@ u8 ANSI_FILTER(u8 c);
 // including the byte that ends it, and returns how many it took. The byte after them, when
 // there is one, is handed on, and the stage is then outside any sequence: 0 when text[0] is
 // text, or ends the open sequence as a final that is handed on. A zero byte is taken.
-u16 ANSI_FILTER_RUN(const u8* text, u16 n);
+// `readable`: the bytes from text on that may be read, n or more (0: n).
+u16 ANSI_FILTER_RUN(const u8* text, u16 n, u16 readable = 0);
 // How many bytes from text[0] on, at most n, the stage hands on unchanged as it stands: 0
 // inside a sequence. Handing them on changes nothing.
 u16 ANSI_PASSES(const u8* text, u16 n);
