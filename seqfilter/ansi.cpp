@@ -276,11 +276,12 @@ template <bool Bounded>
     }
     if (i >= n) return 0;
     const u8 c = text[i];
-    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
+    // The attribute, the most frequent final, first.
     if (c == 'm') {
         set_attributes(v[0], v[1], v[2], v[3], last);
         return u16(i + 1);
     }
+    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
     ANSI_SEQ.P1 = v[0];
     ANSI_SEQ.P2 = v[1];
     ANSI_SEQ.P3 = v[2];
