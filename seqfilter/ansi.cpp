@@ -250,6 +250,21 @@ u8 act(u8 c) {
     return r;
 }
 
+// Any other final of the usual shape at text[i]: its parameters, P1 in the low byte of
+// `params`, set for act and cleared after. Out of line, so that the attribute's path saves
+// nothing for the calls made here.
+[[gnu::noinline]] u16 act_usual(u8 c, u32 params, u16 last, u16 i) {
+    ANSI_SEQ.P1 = u8(params);
+    ANSI_SEQ.P2 = u8(params >> 8);
+    ANSI_SEQ.P3 = u8(params >> 16);
+    ANSI_SEQ.P4 = u8(params >> 24);
+    ANSI_SEQ.C = last;
+    const u8 r = act(c);
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
+}
+
 // The usual shape of a whole sequence from text[0], an ESC at idle: at most four
 // parameters of one or two digits, each but the first after a single ";", and a final that
 // is none of a digit, ";", "[", ESC or a report. The parameters are then the numbers as
@@ -282,15 +297,7 @@ template <bool Bounded>
         return u16(i + 1);
     }
     if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
-    ANSI_SEQ.P1 = v[0];
-    ANSI_SEQ.P2 = v[1];
-    ANSI_SEQ.P3 = v[2];
-    ANSI_SEQ.P4 = v[3];
-    ANSI_SEQ.C = last;
-    const u8 r = act(c);
-    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
-    ANSI_SEQ.C = 0;
-    return r ? i : u16(i + 1);
+    return act_usual(c, u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24, last, i);
 }
 
 // A whole sequence from text[0], an ESC at idle, read in place: what the byte-by-byte path
