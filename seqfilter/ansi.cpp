@@ -3,11 +3,7 @@
 #include "seqfilter/ansi.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "lib/str/num.h"
 #include "lib/video/video.h"
@@ -383,20 +379,4 @@ u16 ANSI_FILTER_RUN(const u8* text, u16 n, u16 readable) {
 
 u8 ANSI_FILTER(u8 c) {
     return ANSI_FILTER_RUN(&c, 1, 1) ? 0 : c;
-}
-
-u16 ANSI_PASSES(const u8* text, u16 n) {
-    if (ANSI_SEQ.INSEQ) return 0;
-    u16 i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), esc = _mm_set1_epi8(ESC);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc));
-        if (const unsigned m = unsigned(_mm_movemask_epi8(stops)))
-            return u16(i + std::countr_zero(m));
-    }
-#endif
-    while (i < n && text[i] != ESC && text[i] != 0) i++;
-    return i;
 }

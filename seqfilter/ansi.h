@@ -1,6 +1,11 @@
 // ANSI stage: ESC, "[", digits and ";" and a small set of final letters, carried out on the
 // view window. Everything else is handed on as text.
 #pragma once
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pc/types.h"
 
 constexpr u16 ANSI_TEXT_ROOM = 49;
@@ -32,7 +37,22 @@ u8 ANSI_FILTER(u8 c);
 u16 ANSI_FILTER_RUN(const u8* text, u16 n, u16 readable = 0);
 // How many bytes from text[0] on, at most n, the stage hands on unchanged as it stands: 0
 // inside a sequence. Handing them on changes nothing.
-u16 ANSI_PASSES(const u8* text, u16 n);
+// Inline: the driver asks after each sequence.
+inline u16 ANSI_PASSES(const u8* text, u16 n) {
+    if (ANSI_SEQ.INSEQ) return 0;
+    u16 i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), esc = _mm_set1_epi8(0x1B);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(stops)))
+            return u16(i + std::countr_zero(m));
+    }
+#endif
+    while (i < n && text[i] != 0x1B && text[i] != 0) i++;
+    return i;
+}
 // True outside any sequence.
 bool ANSI_IDLE();
 
