@@ -3,6 +3,7 @@
 #include "seqfilter/ansi.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "lib/str/num.h"
@@ -10,8 +11,11 @@
 
 ANSI_SEQ_REC ANSI_SEQ;
 u8 ANSI_SAVEDX, ANSI_SAVEDY;
-u8 ANSI_FG, ANSI_BG;
-u8 ANSI_BOLD, ANSI_BLINK;
+ANSI_ATTR_REC ANSI_ATTR;
+u8& ANSI_FG = ANSI_ATTR.FG;
+u8& ANSI_BG = ANSI_ATTR.BG;
+u8& ANSI_BOLD = ANSI_ATTR.BOLD;
+u8& ANSI_BLINK = ANSI_ATTR.BLINK;
 const u8 ANSI_COLOUR_MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 u16 ANSI_CONTEXT1, ANSI_CONTEXT2;
 
@@ -133,6 +137,14 @@ constexpr std::array<u8, 256> SGR_ATTRS = [] {
     return t;
 }();
 
+// The parts of each state, as the word ANSI_ATTR holds them.
+constexpr std::array<u32, 256> SGR_PARTS = [] {
+    std::array<u32, 256> t{};
+    for (u32 s = 0; s < 256; s++)
+        t[s] = (s & 7) | ((s >> 3) & 7) << 8 | ((s >> 6) & 1) << 16 | (s >> 7) << 24;
+    return t;
+}();
+
 [[gnu::always_inline]] inline u8 sgr_step(u8 state, u8 p) {
     const SgrStep s = SGR_STEPS[p];
     return u8((state & s.keep) | s.set);
@@ -144,16 +156,16 @@ constexpr std::array<u8, 256> SGR_ATTRS = [] {
 
 // The parameters up to the last one present, `last`, in turn.
 [[gnu::always_inline]] inline void set_attributes(u8 p1, u8 p2, u8 p3, u8 p4, u16 last) {
-    u8 s = u8((ANSI_FG & 7) | (ANSI_BG & 7) << 3 | (ANSI_BOLD ? SGR_BOLD : 0) |
-              (ANSI_BLINK ? SGR_BLINK : 0));
+    static_assert(std::endian::native == std::endian::little);
+    u32 w;
+    std::memcpy(&w, &ANSI_ATTR, 4);
+    u8 s = u8((w & 7) | ((w >> 5) & 0x38) | ((w >> 10) & SGR_BOLD) | ((w >> 17) & SGR_BLINK));
     s = sgr_step(s, p1);
     if (last >= 1) s = sgr_step(s, p2);
     if (last >= 2) s = sgr_step(s, late(p3));
     if (last >= 3) s = sgr_step(s, late(p4));
-    ANSI_FG = u8(s & 7);
-    ANSI_BG = u8((s >> 3) & 7);
-    ANSI_BOLD = u8((s >> 6) & 1);
-    ANSI_BLINK = u8(s >> 7);
+    w = SGR_PARTS[s];
+    std::memcpy(&ANSI_ATTR, &w, 4);
     VIDEO.ATTR = SGR_ATTRS[s];
 }
 

@@ -22,8 +22,16 @@ extern ANSI_SEQ_REC ANSI_SEQ;
 
 // State that lives on from sequence to sequence.
 extern u8 ANSI_SAVEDX, ANSI_SAVEDY;
-extern u8 ANSI_FG, ANSI_BG;
-extern u8 ANSI_BOLD, ANSI_BLINK;
+// The attribute's parts side by side, read and written as one word: FG and BG 0 to 7, BOLD
+// and BLINK 0 or 1.
+struct ANSI_ATTR_REC {
+    u8 FG, BG, BOLD, BLINK;
+};
+extern ANSI_ATTR_REC ANSI_ATTR;
+extern u8& ANSI_FG;
+extern u8& ANSI_BG;
+extern u8& ANSI_BOLD;
+extern u8& ANSI_BLINK;
 extern const u8 ANSI_COLOUR_MAP[8];
 extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
 
