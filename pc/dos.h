@@ -154,6 +154,28 @@ struct WriteLane {
 extern WriteLane g_lane;
 Res write_any(u16 handle, const void* buf, u16 count);
 
+// A copy of count bytes, count at least 2: the short ones, the usual case, inline as two
+// overlapping moves of the largest size that fits, without a call.
+inline void copy_bytes(u8* to, const u8* from, u16 count) {
+    const auto two = [&]<u32 W>() {
+        u8 head[W], tail[W];
+        __builtin_memcpy(head, from, W);
+        __builtin_memcpy(tail, from + count - W, W);
+        __builtin_memcpy(to, head, W);
+        __builtin_memcpy(to + count - W, tail, W);
+    };
+    if (count > 32)
+        __builtin_memcpy(to, from, count);
+    else if (count >= 16)
+        two.template operator()<16>();
+    else if (count >= 8)
+        two.template operator()<8>();
+    else if (count >= 4)
+        two.template operator()<4>();
+    else
+        two.template operator()<2>();
+}
+
 inline Res write(u16 handle, const void* buf, u16 count) {
     if (handle == g_lane.handle) {
         WriteBuffer& b = *g_lane.buf;
@@ -161,7 +183,7 @@ inline Res write(u16 handle, const void* buf, u16 count) {
             if (count == 1)
                 b.bytes[b.len] = *static_cast<const u8*>(buf);
             else
-                __builtin_memcpy(b.bytes + b.len, buf, count);
+                copy_bytes(b.bytes + b.len, static_cast<const u8*>(buf), count);
             b.len += count;
             Res r;
             r.ax = count;

@@ -2,25 +2,28 @@
 // view window. Everything else is handed on as text.
 #include "seqfilter/ansi.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "lib/str/num.h"
 #include "lib/video/video.h"
 
 ANSI_SEQ_REC ANSI_SEQ;
 u8 ANSI_SAVEDX, ANSI_SAVEDY;
-u8 ANSI_FG, ANSI_BG;
-u8 ANSI_BOLD, ANSI_BLINK;
+ANSI_ATTR_REC ANSI_ATTR;
+u8& ANSI_FG = ANSI_ATTR.FG;
+u8& ANSI_BG = ANSI_ATTR.BG;
+u8& ANSI_BOLD = ANSI_ATTR.BOLD;
+u8& ANSI_BLINK = ANSI_ATTR.BLINK;
 const u8 ANSI_COLOUR_MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 u16 ANSI_CONTEXT1, ANSI_CONTEXT2;
 
 namespace {
 
 constexpr u8 ESC = 0x1B;
+// The most bytes the usual shape of a sequence is read over without a bound.
+constexpr u16 USUAL_READS = 16;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -101,39 +104,69 @@ u16 move_count() {
     return p ? p : 1;
 }
 
-[[gnu::always_inline]] inline void apply_attribute(u8 p, u16 position) {
-    // The colours, the most frequent, first.
-    if (p >= 30) {
-        if (p <= 37) {
-            ANSI_FG = u8(p - 30);
-        } else if (p >= 40 && p <= 47) {
-            ANSI_BG = u8(p - 40);
-        }
-    } else if (p == 0) {
-        ANSI_FG = 7;
-        ANSI_BG = 0;
-        ANSI_BOLD = 0;
-        ANSI_BLINK = 0;
-    } else if (p == 1) {
-        ANSI_BOLD = 1;
-    } else if (p == 2) {
-        if (position < 2) ANSI_BOLD = 0;
-    } else if (p == 5) {
-        ANSI_BLINK = 1;
+// The attribute parameters' state in one byte: the foreground in bits 0-2, the background
+// in bits 3-5, bold in bit 6 and blink in bit 7. Each value keeps the bits under `keep` and
+// sets those in `set`, so that a parameter is applied without a branch on its value.
+constexpr u8 SGR_BOLD = 0x40, SGR_BLINK = 0x80;
+struct SgrStep {
+    u8 keep, set;
+};
+constexpr std::array<SgrStep, 256> SGR_STEPS = [] {
+    std::array<SgrStep, 256> t{};
+    for (auto& s : t) s = {0xFF, 0};  // 38, 39 and every other value: no effect
+    t[0] = {0, 7};                    // white on black, neither bold nor blinking
+    t[1] = {0xFF, SGR_BOLD};
+    t[2] = {u8(~SGR_BOLD), 0};  // in the first two places only: see late()
+    t[5] = {0xFF, SGR_BLINK};
+    for (u8 c = 0; c < 8; c++) {
+        t[30 + c] = {u8(~0x07), c};
+        t[40 + c] = {u8(~0x38), u8(c << 3)};
     }
-    // 38, 39 and every other value: no effect.
+    return t;
+}();
+// The video attribute of each state.
+constexpr std::array<u8, 256> SGR_ATTRS = [] {
+    const u8* const MAP = ANSI_COLOUR_MAP;
+    std::array<u8, 256> t{};
+    for (unsigned s = 0; s < 256; s++) {
+        u8 a = u8(MAP[(s >> 3) & 7] * 16 + MAP[s & 7]);
+        if (s & SGR_BOLD) a = u8(a + 8);
+        if (s & SGR_BLINK) a |= 0x80;
+        t[s] = a;
+    }
+    return t;
+}();
+
+// The parts of each state, as the word ANSI_ATTR holds them.
+constexpr std::array<u32, 256> SGR_PARTS = [] {
+    std::array<u32, 256> t{};
+    for (u32 s = 0; s < 256; s++)
+        t[s] = (s & 7) | ((s >> 3) & 7) << 8 | ((s >> 6) & 1) << 16 | (s >> 7) << 24;
+    return t;
+}();
+
+[[gnu::always_inline]] inline u8 sgr_step(u8 state, u8 p) {
+    const SgrStep s = SGR_STEPS[p];
+    return u8((state & s.keep) | s.set);
+}
+// From the third place on a 2 has no effect.
+[[gnu::always_inline]] inline u8 late(u8 p) {
+    return p == 2 ? u8(38) : p;
 }
 
 // The parameters up to the last one present, `last`, in turn.
 [[gnu::always_inline]] inline void set_attributes(u8 p1, u8 p2, u8 p3, u8 p4, u16 last) {
-    apply_attribute(p1, 0);
-    if (last >= 1) apply_attribute(p2, 1);
-    if (last >= 2) apply_attribute(p3, 2);
-    if (last >= 3) apply_attribute(p4, 3);
-    u8 a = u8(ANSI_COLOUR_MAP[ANSI_BG & 7] * 16 + ANSI_COLOUR_MAP[ANSI_FG & 7]);
-    if (ANSI_BOLD) a = u8(a + 8);
-    if (ANSI_BLINK) a |= 0x80;
-    VIDEO.ATTR = a;
+    static_assert(std::endian::native == std::endian::little);
+    u32 w;
+    std::memcpy(&w, &ANSI_ATTR, 4);
+    u8 s = u8((w & 7) | ((w >> 5) & 0x38) | ((w >> 10) & SGR_BOLD) | ((w >> 17) & SGR_BLINK));
+    s = sgr_step(s, p1);
+    if (last >= 1) s = sgr_step(s, p2);
+    if (last >= 2) s = sgr_step(s, late(p3));
+    if (last >= 3) s = sgr_step(s, late(p4));
+    w = SGR_PARTS[s];
+    std::memcpy(&ANSI_ATTR, &w, 4);
+    VIDEO.ATTR = SGR_ATTRS[s];
 }
 
 void cursor_report() {
@@ -225,21 +258,40 @@ u8 act(u8 c) {
     return r;
 }
 
+// Any other final of the usual shape at text[i]: its parameters, P1 in the low byte of
+// `params`, set for act and cleared after. Out of line, so that the attribute's path saves
+// nothing for the calls made here.
+[[gnu::noinline]] u16 act_usual(u8 c, u32 params, u16 last, u16 i) {
+    ANSI_SEQ.P1 = u8(params);
+    ANSI_SEQ.P2 = u8(params >> 8);
+    ANSI_SEQ.P3 = u8(params >> 16);
+    ANSI_SEQ.P4 = u8(params >> 24);
+    ANSI_SEQ.C = last;
+    const u8 r = act(c);
+    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
+    ANSI_SEQ.C = 0;
+    return r ? i : u16(i + 1);
+}
+
 // The usual shape of a whole sequence from text[0], an ESC at idle: at most four
 // parameters of one or two digits, each but the first after a single ";", and a final that
 // is none of a digit, ";", "[", ESC or a report. The parameters are then the numbers as
 // they stand, read in the same pass that finds the final. What whole_sequence returns; 0
-// for any other shape.
-u16 usual_sequence(const u8* text, u16 n) {
-    u16 i = n > 1 && text[1] == '[' ? 2 : 1;
+// for any other shape. Unbounded, it reads up to 14 bytes from text whatever n is, and
+// tests n only at the final: a byte at n or past it is never one of the sequence, so what
+// it returns is the same.
+template <bool Bounded>
+[[gnu::always_inline]] inline u16 usual_sequence(const u8* text, u16 n) {
+    const auto within = [n](u16 i) { return !Bounded || i < n; };
+    u16 i = within(1) && text[1] == '[' ? 2 : 1;
     u8 v[4] = {0, 0, 0, 0};
     u16 last = 0;
-    if (i < n && u8(text[i] - '0') <= 9) {
+    if (within(i) && u8(text[i] - '0') <= 9) {
         for (;;) {
             u8 value = u8(text[i++] - '0');
-            if (i < n && u8(text[i] - '0') <= 9) value = u8(value * 10 + (text[i++] - '0'));
+            if (within(i) && u8(text[i] - '0') <= 9) value = u8(value * 10 + (text[i++] - '0'));
             v[last] = value;
-            if (i + 1 >= n || text[i] != ';') break;
+            if (!within(u16(i + 1)) || text[i] != ';') break;
             if (last == 3 || u8(text[i + 1] - '0') > 9) return 0;
             i++;
             last++;
@@ -247,20 +299,13 @@ u16 usual_sequence(const u8* text, u16 n) {
     }
     if (i >= n) return 0;
     const u8 c = text[i];
-    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
+    // The attribute, the most frequent final, first.
     if (c == 'm') {
         set_attributes(v[0], v[1], v[2], v[3], last);
         return u16(i + 1);
     }
-    ANSI_SEQ.P1 = v[0];
-    ANSI_SEQ.P2 = v[1];
-    ANSI_SEQ.P3 = v[2];
-    ANSI_SEQ.P4 = v[3];
-    ANSI_SEQ.C = last;
-    const u8 r = act(c);
-    ANSI_SEQ.P1 = ANSI_SEQ.P2 = ANSI_SEQ.P3 = ANSI_SEQ.P4 = 0;
-    ANSI_SEQ.C = 0;
-    return r ? i : u16(i + 1);
+    if (u8(c - '0') <= 9 || c == ';' || c == '[' || c == ESC || c == 'n') return 0;
+    return act_usual(c, u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24, last, i);
 }
 
 // A whole sequence from text[0], an ESC at idle, read in place: what the byte-by-byte path
@@ -318,11 +363,15 @@ bool ANSI_IDLE() {
     return !ANSI_SEQ.INSEQ;
 }
 
-u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
+u16 ANSI_FILTER_RUN(const u8* text, u16 n, u16 readable) {
     if (!n) return 0;
     if (!ANSI_SEQ.INSEQ) {
         if (text[0] != ESC) return text[0] == 0;
-        if (const u16 k = usual_sequence(text, n)) return k;
+        if (readable >= USUAL_READS) {
+            if (const u16 k = usual_sequence<false>(text, n)) return k;
+        } else if (const u16 k = usual_sequence<true>(text, n)) {
+            return k;
+        }
         if (const u16 k = whole_sequence(text, n)) return k;
     }
     u16 i = 0;
@@ -341,21 +390,5 @@ u16 ANSI_FILTER_RUN(const u8* text, u16 n) {
 }
 
 u8 ANSI_FILTER(u8 c) {
-    return ANSI_FILTER_RUN(&c, 1) ? 0 : c;
-}
-
-u16 ANSI_PASSES(const u8* text, u16 n) {
-    if (ANSI_SEQ.INSEQ) return 0;
-    u16 i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), esc = _mm_set1_epi8(ESC);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc));
-        if (const unsigned m = unsigned(_mm_movemask_epi8(stops)))
-            return u16(i + std::countr_zero(m));
-    }
-#endif
-    while (i < n && text[i] != ESC && text[i] != 0) i++;
-    return i;
+    return ANSI_FILTER_RUN(&c, 1, 1) ? 0 : c;
 }

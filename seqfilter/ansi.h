@@ -1,6 +1,11 @@
 // ANSI stage: ESC, "[", digits and ";" and a small set of final letters, carried out on the
 // view window. Everything else is handed on as text.
 #pragma once
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pc/types.h"
 
 constexpr u16 ANSI_TEXT_ROOM = 49;
@@ -17,8 +22,16 @@ extern ANSI_SEQ_REC ANSI_SEQ;
 
 // State that lives on from sequence to sequence.
 extern u8 ANSI_SAVEDX, ANSI_SAVEDY;
-extern u8 ANSI_FG, ANSI_BG;
-extern u8 ANSI_BOLD, ANSI_BLINK;
+// The attribute's parts side by side, read and written as one word: FG and BG 0 to 7, BOLD
+// and BLINK 0 or 1.
+struct ANSI_ATTR_REC {
+    u8 FG, BG, BOLD, BLINK;
+};
+extern ANSI_ATTR_REC ANSI_ATTR;
+extern u8& ANSI_FG;
+extern u8& ANSI_BG;
+extern u8& ANSI_BOLD;
+extern u8& ANSI_BLINK;
 extern const u8 ANSI_COLOUR_MAP[8];
 extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
 
@@ -28,10 +41,26 @@ u8 ANSI_FILTER(u8 c);
 // including the byte that ends it, and returns how many it took. The byte after them, when
 // there is one, is handed on, and the stage is then outside any sequence: 0 when text[0] is
 // text, or ends the open sequence as a final that is handed on. A zero byte is taken.
-u16 ANSI_FILTER_RUN(const u8* text, u16 n);
+// `readable`: the bytes from text on that may be read, n or more (0: n).
+u16 ANSI_FILTER_RUN(const u8* text, u16 n, u16 readable = 0);
 // How many bytes from text[0] on, at most n, the stage hands on unchanged as it stands: 0
 // inside a sequence. Handing them on changes nothing.
-u16 ANSI_PASSES(const u8* text, u16 n);
+// Inline: the driver asks after each sequence.
+inline u16 ANSI_PASSES(const u8* text, u16 n) {
+    if (ANSI_SEQ.INSEQ) return 0;
+    u16 i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), esc = _mm_set1_epi8(0x1B);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, esc));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(stops)))
+            return u16(i + std::countr_zero(m));
+    }
+#endif
+    while (i < n && text[i] != 0x1B && text[i] != 0) i++;
+    return i;
+}
 // True outside any sequence.
 bool ANSI_IDLE();
 

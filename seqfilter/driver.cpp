@@ -134,7 +134,7 @@ bool filter_part(const u8* p, const u8* const end) {
             avatar_to = p + AVATAR_PASSES(p, u16(end - p));
         }
         if (p >= ansi_to) {
-            if (const u16 n = ANSI_FILTER_RUN(p, u16(avatar_to - p))) {
+            if (const u16 n = ANSI_FILTER_RUN(p, u16(avatar_to - p), u16(INBUF + INBUF_SIZE - p))) {
                 p += n;
                 ansi_to = p + ANSI_PASSES(p, u16(end - p));
                 continue;

@@ -72,6 +72,23 @@ TEST_F(Files, ALongRunReachesTheHostInWholeBuffers) {
     EXPECT_EQ(get("out"), sent);
 }
 
+// Writes of every length from 1 to past the short copies, at every offset in the buffer,
+// so that some of them also meet its end: the file holds each byte once, in order.
+TEST_F(Files, WritesOfEveryShortLengthArriveWhole) {
+    u16 h = dos::create("out", 0).ax;
+    std::string sent;
+    u8 next = 0;
+    for (int round = 0; round < 300; round++) {
+        for (u16 count = 1; count <= 40; count++) {
+            u8 bytes[40];
+            for (u16 i = 0; i < count; i++) bytes[i] = next++;
+            sent.append(reinterpret_cast<const char*>(bytes), count);
+            ASSERT_EQ(dos::write(h, bytes, count).ax, count);
+        }
+    }
+    dos::close(h);
+    EXPECT_EQ(get("out"), sent);
+}
 // A file size limit stands in for a full disk.
 TEST_F(Files, AFullDiskGivesShortWritesAndCloseReportsWhatWasLost) {
     u16 h = dos::create("big", 0).ax;

@@ -499,6 +499,24 @@ TEST(FilterChunk, AnsiSequencesOfEveryShapeEndAsEveryByteThroughTheFilter) {
     pc::settings() = saved;
 }
 
+// Sequences of the usual shapes and longer ones in the last bytes of the input buffer, so
+// that the buffer's end falls before, inside and after each: one ending there is read only
+// as far as the buffer, and one cut there goes on in the next chunk.
+TEST(FilterChunk, SequencesAtTheInputBuffersEndEndAsEveryByte) {
+    const char* const tails[] = {"\x1b[1;33;44;5mab\x1b[12;34Hc\x1b[m\x1b[0;1md\x1b[5C",
+                                 "\x1b[2;37;40;2m\x1b[K\x1b[s\x1b[3A\x1b[u\x1b[1;;2m\x1b[99D"};
+    const ScreenSetup s{"view window", false, 25, true, true, 0, 79};
+    for (const char* tail : tails) {
+        for (size_t before = INBUF_SIZE - 24; before <= INBUF_SIZE; before++) {
+            std::string input;
+            while (input.size() < before) input += input.size() % 97 == 96 ? '\n' : 'x';
+            input += tail;
+            input += "yz";
+            expect_chunks_as_bytes(s, input, unsigned(before));
+        }
+    }
+}
+
 // Clears, area clears and scrolls whole in the chunk, among text: FFh operands, which
 // leave the operand awaited, in each place; a pattern's unfinished area command before one.
 TEST(FilterChunk, AreaCommandsWithAwaitedOperandsEndAsEveryByte) {
