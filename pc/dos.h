@@ -140,7 +140,7 @@ void flush_all();
 // disk file or a stream) is the lane: while its buffer has room, a write to it is a copy
 // into the buffer, inline at the caller. Every other write takes write_any().
 struct WriteBuffer {
-    static constexpr u32 SIZE = 8192;
+    static constexpr u32 SIZE = 32768;
     u32 len = 0;  // bytes waiting in bytes[]
     u8 bytes[SIZE];
 };

@@ -59,14 +59,16 @@ TEST_F(Files, OneByteWritesStayInTheKernelUntilAFlushPoint) {
 TEST_F(Files, ALongRunReachesTheHostInWholeBuffers) {
     u16 h = dos::create("out", 0).ax;
     std::string sent;
-    for (int i = 0; i < 20000; i++) {
+    // Past two buffers' worth.
+    const int total = int(2 * dos::WriteBuffer::SIZE + 3616);
+    for (int i = 0; i < total; i++) {
         char c = char('a' + i % 26);
         sent += c;
         ASSERT_EQ(dos::write(h, &c, 1).ax, 1);
     }
     off_t seen = host_size("out");
     EXPECT_GT(seen, 0);
-    EXPECT_LT(seen, 20000);
+    EXPECT_LT(seen, total);
     EXPECT_EQ(seen % 4096, 0) << "flushed in pieces, not per byte";
     dos::close(h);
     EXPECT_EQ(get("out"), sent);
@@ -96,22 +98,24 @@ TEST_F(Files, AFullDiskGivesShortWritesAndCloseReportsWhatWasLost) {
     rlimit old{}, lim{};
     getrlimit(RLIMIT_FSIZE, &old);
     lim = old;
-    lim.rlim_cur = 10000;
+    // Writes bigger than the buffer go straight to the host.
+    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    lim.rlim_cur = size + 1000;
     setrlimit(RLIMIT_FSIZE, &lim);
-    std::string block(9000, 'x');
-    dos::Res a = dos::write(h, block.data(), 9000);
-    dos::Res b = dos::write(h, block.data(), 9000);
+    std::string block(size, 'x');
+    dos::Res a = dos::write(h, block.data(), size);
+    dos::Res b = dos::write(h, block.data(), size);
     dos::Res c = dos::write(h, "y", 1);  // waits in the buffer
     dos::Res d = dos::close(h);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(a.cf);
-    EXPECT_EQ(a.ax, 9000);
+    EXPECT_EQ(a.ax, size);
     EXPECT_FALSE(b.cf) << "a short write is no error";
     EXPECT_EQ(b.ax, 1000);
     EXPECT_EQ(c.ax, 1);
     EXPECT_TRUE(d.cf) << "the buffered byte never reached the file";
     EXPECT_EQ(d.ax, u16(dos::Err::WriteFault));
-    EXPECT_EQ(host_size("big"), 10000);
+    EXPECT_EQ(host_size("big"), size + 1000);
 }
 
 TEST_F(Files, DuplicatesShareThePositionAndTheBuffer) {

@@ -47,12 +47,14 @@ std::string pattern(size_t n) {
 
 TEST_F(HostFiles, AFullDiskKeepsWhatItHoldsAndReportsWhatItRefused) {
     pc::host::set_host_calls(&disk);
-    disk.room = 10000;
+    // Sizes in the kernel's buffers: the disk fills within the second buffer's worth.
+    const size_t k = dos::WriteBuffer::SIZE / 8192;
+    disk.room = long(10000 * k);
     u16 h = dos::create("OUT.TXT", 0).ax;
-    const std::string text = pattern(40000);
+    const std::string text = pattern(40000 * k);
     std::string taken;  // the bytes each write reported as taken, in order
     for (size_t i = 0; i < text.size(); i++) {
-        if (i == 30000) disk.room = 1 << 20;  // space comes back
+        if (i == 30000 * k) disk.room = 1 << 20;  // space comes back
         dos::Res r = dos::write(h, &text[i], 1);
         ASSERT_FALSE(r.cf) << i;  // a full disk is a short write, not an error
         ASSERT_LE(r.ax, 1);
@@ -64,7 +66,7 @@ TEST_F(HostFiles, AFullDiskKeepsWhatItHoldsAndReportsWhatItRefused) {
     dos::Res c = dos::close(h);
     EXPECT_TRUE(c.cf) << "a file that lost bytes fails its close";
     EXPECT_EQ(get("OUT.TXT"), taken);
-    EXPECT_EQ(get("OUT.TXT").substr(0, 10000), text.substr(0, 10000));
+    EXPECT_EQ(get("OUT.TXT").substr(0, 10000 * k), text.substr(0, 10000 * k));
 }
 
 TEST_F(HostFiles, HeldBytesTheDiskNeverTakesFailTheClose) {
@@ -80,8 +82,9 @@ TEST_F(HostFiles, HeldBytesTheDiskNeverTakesFailTheClose) {
     // A write too big to hold reports what reached the disk.
     disk.room = 300;
     h = dos::create("BIG.TXT", 0).ax;
-    const std::string big = pattern(9000);
-    EXPECT_EQ(dos::write(h, big.data(), 9000).ax, 300);
+    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    const std::string big = pattern(size);
+    EXPECT_EQ(dos::write(h, big.data(), size).ax, 300);
     EXPECT_TRUE(dos::close(h).cf);
     EXPECT_EQ(get("BIG.TXT"), big.substr(0, 300));
 }
@@ -130,11 +133,13 @@ TEST_F(HostFiles, APipeWithoutReaderFailsTheWrite) {
     ASSERT_GE(reader, 0);
     signal(SIGPIPE, SIG_IGN);
     u16 h = dos::create("FIFO", 0).ax;
-    const std::string text = pattern(9000);
-    EXPECT_EQ(dos::write(h, text.data(), 9000).ax, 9000);  // to the reader
-    EXPECT_EQ(dos::write(h, text.data(), 10).ax, 10);      // held
+    // Bigger than the buffer: straight to the reader.
+    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    const std::string text = pattern(size);
+    EXPECT_EQ(dos::write(h, text.data(), size).ax, size);
+    EXPECT_EQ(dos::write(h, text.data(), 10).ax, 10);  // held
     ::close(reader);
-    dos::Res r = dos::write(h, text.data(), 9000);
+    dos::Res r = dos::write(h, text.data(), size);
     EXPECT_TRUE(r.cf);
     EXPECT_EQ(r.ax, u16(dos::Err::WriteFault));
     EXPECT_TRUE(dos::close(h).cf);
