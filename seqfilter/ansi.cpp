@@ -126,7 +126,8 @@ constexpr std::array<SgrStep, 256> SGR_STEPS = [] {
 }();
 // The video attribute of each state.
 constexpr std::array<u8, 256> SGR_ATTRS = [] {
-    const u8* const MAP = ANSI_COLOUR_MAP;
+    // ANSI_COLOUR_MAP's order, here where a constant expression can read it.
+    constexpr u8 MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::array<u8, 256> t{};
     for (unsigned s = 0; s < 256; s++) {
         u8 a = u8(MAP[(s >> 3) & 7] * 16 + MAP[s & 7]);
