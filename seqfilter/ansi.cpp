@@ -16,7 +16,6 @@ u8& ANSI_FG = ANSI_ATTR.FG;
 u8& ANSI_BG = ANSI_ATTR.BG;
 u8& ANSI_BOLD = ANSI_ATTR.BOLD;
 u8& ANSI_BLINK = ANSI_ATTR.BLINK;
-const u8 ANSI_COLOUR_MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 u16 ANSI_CONTEXT1, ANSI_CONTEXT2;
 
 namespace {
@@ -126,8 +125,7 @@ constexpr std::array<SgrStep, 256> SGR_STEPS = [] {
 }();
 // The video attribute of each state.
 constexpr std::array<u8, 256> SGR_ATTRS = [] {
-    // ANSI_COLOUR_MAP's order, here where a constant expression can read it.
-    constexpr u8 MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const auto& MAP = ANSI_COLOUR_MAP;
     std::array<u8, 256> t{};
     for (unsigned s = 0; s < 256; s++) {
         u8 a = u8(MAP[(s >> 3) & 7] * 16 + MAP[s & 7]);

@@ -32,7 +32,7 @@ extern u8& ANSI_FG;
 extern u8& ANSI_BG;
 extern u8& ANSI_BOLD;
 extern u8& ANSI_BLINK;
-extern const u8 ANSI_COLOUR_MAP[8];
+inline constexpr u8 ANSI_COLOUR_MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 extern u16 ANSI_CONTEXT1, ANSI_CONTEXT2;  // handed to ANSI_REPLY; never set here
 
 // One byte: the byte to hand on, or 0 when it was consumed (a zero byte always is).
