@@ -316,6 +316,35 @@ void PATTERN_CLEAR() {
 
 namespace {
 
+// ^L: the window cleared in attribute 3.
+template <class DRAW>
+void clear_window() {
+    DRAW::act();
+    VIDEO.ATTR = 3;
+    WINCLS();
+    AVATAR_CLEAR();
+}
+
+// ^Y c n: n copies of c.
+template <class DRAW>
+void repeat_char(u8 c, u8 n) {
+    AVT_DISPLAY[0] = char(c);
+    AVT_DISPLAY[1] = 0;
+    DRAW::repeat(n);
+    AVATAR_CLEAR();
+}
+
+// ^V ^A a: the characters gathered so far keep the attribute they were given; an attribute
+// that is already the current one changes nothing.
+template <class DRAW>
+void set_attribute(u8 a) {
+    if (VIDEO.ATTR != a) {
+        DRAW::act();
+        VIDEO.ATTR = a;
+    }
+    AVATAR_CLEAR();
+}
+
 // A byte inside a code, or one that begins a code or is zero: each is consumed. Returns
 // true while the code goes on after it.
 template <class DRAW>
@@ -328,10 +357,7 @@ bool step(u8 c) {
         return scroll_operand(c);
     }
     if (k.COUNTPENDING) {
-        AVT_DISPLAY[0] = char(k.REPEATCHAR);
-        AVT_DISPLAY[1] = 0;
-        DRAW::repeat(c);
-        AVATAR_CLEAR();
+        repeat_char<DRAW>(k.REPEATCHAR, c);
         return false;
     }
     if (k.PATTERNFLAG) return pattern_operand<DRAW>(c);
@@ -341,13 +367,7 @@ bool step(u8 c) {
             if (c >= 0x02 && c <= 0x07) DRAW::act();
             return command(c);
         }
-        // The characters gathered so far keep the attribute they were given; an attribute
-        // that is already the current one changes nothing.
-        if (VIDEO.ATTR != c) {
-            DRAW::act();
-            VIDEO.ATTR = c;
-        }
-        AVATAR_CLEAR();
+        set_attribute<DRAW>(c);
         return false;
     }
     if (c == CTRL_V) {
@@ -363,12 +383,7 @@ bool step(u8 c) {
         k.COUNTPENDING = 1;
         return true;
     }
-    if (c == CTRL_L) {
-        DRAW::act();
-        VIDEO.ATTR = 3;
-        WINCLS();
-        AVATAR_CLEAR();
-    }
+    if (c == CTRL_L) clear_window<DRAW>();
     return false;
 }
 
@@ -453,10 +468,7 @@ bool none_empty(const u8* bytes, u16 n) {
 u16 whole_code(const u8* text, u16 n) {
     if (!n || busy()) return 0;
     if (text[0] == CTRL_L) {
-        BY_ROWS::act();
-        VIDEO.ATTR = 3;
-        WINCLS();
-        AVATAR_CLEAR();
+        clear_window<BY_ROWS>();
         return 1;
     }
     if (n < 2) return 0;
@@ -465,19 +477,14 @@ u16 whole_code(const u8* text, u16 n) {
         // ^Y c n: a ^V or ^Y in place of c would begin a code again, and a zero one is
         // drawn the slow way.
         if (n < 3 || op == CTRL_V || op == CTRL_Y || op == 0) return 0;
-        AVT_DISPLAY[0] = char(op);
-        AVT_DISPLAY[1] = 0;
-        BY_ROWS::repeat(text[2]);
-        AVATAR_CLEAR();
+        repeat_char<BY_ROWS>(op, text[2]);
         return 3;
     }
     if (text[0] != CTRL_V) return 0;
     switch (op) {
         case 0x01:
             if (n < 3) return 0;
-            BY_ROWS::act();
-            VIDEO.ATTR = text[2];
-            AVATAR_CLEAR();
+            set_attribute<BY_ROWS>(text[2]);
             return 3;
         case 0x02:
         case 0x03:
