@@ -140,7 +140,11 @@ void flush_all();
 // disk file or a stream) is the lane: while its buffer has room, a write to it is a copy
 // into the buffer, inline at the caller. Every other write takes write_any().
 struct WriteBuffer {
-    static constexpr u32 SIZE = 32768;
+    // A quarter of a megabyte: a long output reaches a disk file in few host writes (each
+    // write to a file costs the host an update of its times as well as the copy).
+    static constexpr u32 SIZE = 262144;
+    // A write bigger than this goes to the host at once rather than into the buffer.
+    static constexpr u32 STRAIGHT = 32768;
     u32 len = 0;  // bytes waiting in bytes[]
     u8 bytes[SIZE];
 };
@@ -179,7 +183,8 @@ inline void copy_bytes(u8* to, const u8* from, u16 count) {
 inline Res write(u16 handle, const void* buf, u16 count) {
     if (handle == g_lane.handle) {
         WriteBuffer& b = *g_lane.buf;
-        if (count != 0 && count <= WriteBuffer::SIZE - b.len) {
+        // 1 to STRAIGHT bytes, in one comparison; a bigger write goes to the host.
+        if (u32(count) - 1 < WriteBuffer::STRAIGHT && count <= WriteBuffer::SIZE - b.len) {
             if (count == 1)
                 b.bytes[b.len] = *static_cast<const u8*>(buf);
             else

@@ -32,6 +32,7 @@ namespace k {
 namespace {
 
 constexpr u32 BUF_SIZE = WriteBuffer::SIZE;
+constexpr u32 STRAIGHT = WriteBuffer::STRAIGHT;
 // Room asked of the host for a disk file's buffer: this much ahead, else one buffer's worth.
 constexpr u32 RESERVE_AHEAD = 8 * BUF_SIZE;
 constexpr u8 FREE = 0xFF;  // a handle slot without a file
@@ -389,7 +390,7 @@ Result<u16> write_straight(OpenFile& f, const u8* p, u16 n) {
 // A write to a disk file: into the buffer while the host has promised room for it, else
 // straight to the host. The count returned is what the disk has taken or been promised.
 Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
-    if (n > BUF_SIZE - f.wb.len || f.wb.len + n > f.room) {
+    if (n > STRAIGHT || n > BUF_SIZE - f.wb.len || f.wb.len + n > f.room) {
         Io io = flush(f);
         if (f.wb.len) {
             // The host broke its promise, or refuses the file: nothing more is taken.
@@ -397,10 +398,10 @@ Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
             if (io.err != Err::None) return io.err;
             return u16(0);
         }
-        if (n <= BUF_SIZE && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
+        if (n <= STRAIGHT && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
     }
     // Too big to hold, or no room promised: the host tells what it takes.
-    if (n > BUF_SIZE || n > f.room) return write_straight(f, p, n);
+    if (n > STRAIGHT || n > f.room) return write_straight(f, p, n);
     std::memcpy(f.wb.bytes + f.wb.len, p, n);
     f.wb.len += n;
     if (f.room >= BUF_SIZE) g_lane = WriteLane{h, &f.wb};
@@ -447,7 +448,7 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
     if (f->kind == Kind::Disk) return write_disk(*f, h, p, n);
     g_lane = WriteLane{h, &f->wb};
     Io io;
-    if (n > BUF_SIZE - f->wb.len) {
+    if (n > STRAIGHT || n > BUF_SIZE - f->wb.len) {
         io = flush(*f);
         if (io.err != Err::None && f->wb.len) {
             // The host refuses the file (a broken pipe, a device error): nothing more goes.
@@ -455,7 +456,7 @@ Result<u16> write_slow(u16 h, const u8* p, u16 n) {
             return io.err;
         }
         // Too big to hold: straight to the host.
-        if (f->wb.len == 0 && n >= BUF_SIZE) return write_straight(*f, p, n);
+        if (f->wb.len == 0 && n > STRAIGHT) return write_straight(*f, p, n);
     }
     u32 take = std::min<u32>(n, BUF_SIZE - f->wb.len);
     std::memcpy(f->wb.bytes + f->wb.len, p, take);

@@ -98,8 +98,8 @@ TEST_F(Files, AFullDiskGivesShortWritesAndCloseReportsWhatWasLost) {
     rlimit old{}, lim{};
     getrlimit(RLIMIT_FSIZE, &old);
     lim = old;
-    // Writes bigger than the buffer go straight to the host.
-    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    // Writes over the straight size go to the host at once.
+    const u16 size = u16(dos::WriteBuffer::STRAIGHT + 808);
     lim.rlim_cur = size + 1000;
     setrlimit(RLIMIT_FSIZE, &lim);
     std::string block(size, 'x');
@@ -116,6 +116,25 @@ TEST_F(Files, AFullDiskGivesShortWritesAndCloseReportsWhatWasLost) {
     EXPECT_TRUE(d.cf) << "the buffered byte never reached the file";
     EXPECT_EQ(d.ax, u16(dos::Err::WriteFault));
     EXPECT_EQ(host_size("big"), size + 1000);
+}
+
+// A big write after held bytes, on the write path of the byte-at-a-time writer as well:
+// the held bytes go first, then the big write, at once and in order.
+TEST_F(Files, ABigWriteGoesStraightAfterWhatIsHeld) {
+    const u16 size = u16(dos::WriteBuffer::STRAIGHT + 1);
+    const std::string big(size, 'b');
+    for (const bool through_lane : {false, true}) {
+        SCOPED_TRACE(through_lane);
+        u16 h = dos::create("out", 0).ax;
+        ASSERT_EQ(dos::write(h, "held", 4).ax, 4);
+        if (!through_lane) dos::g_lane = dos::WriteLane{};
+        EXPECT_EQ(dos::write(h, big.data(), size).ax, size);
+        EXPECT_EQ(host_size("out"), 4 + size);
+        EXPECT_EQ(dos::write(h, "!", 1).ax, 1);
+        EXPECT_EQ(host_size("out"), 4 + size) << "a small write is held again";
+        EXPECT_FALSE(dos::close(h).cf);
+        EXPECT_EQ(get("out"), "held" + big + "!");
+    }
 }
 
 TEST_F(Files, DuplicatesShareThePositionAndTheBuffer) {

@@ -82,7 +82,7 @@ TEST_F(HostFiles, HeldBytesTheDiskNeverTakesFailTheClose) {
     // A write too big to hold reports what reached the disk.
     disk.room = 300;
     h = dos::create("BIG.TXT", 0).ax;
-    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    const u16 size = u16(dos::WriteBuffer::STRAIGHT + 808);
     const std::string big = pattern(size);
     EXPECT_EQ(dos::write(h, big.data(), size).ax, 300);
     EXPECT_TRUE(dos::close(h).cf);
@@ -133,8 +133,8 @@ TEST_F(HostFiles, APipeWithoutReaderFailsTheWrite) {
     ASSERT_GE(reader, 0);
     signal(SIGPIPE, SIG_IGN);
     u16 h = dos::create("FIFO", 0).ax;
-    // Bigger than the buffer: straight to the reader.
-    const u16 size = u16(dos::WriteBuffer::SIZE + 808);
+    // Over the straight size: to the reader at once.
+    const u16 size = u16(dos::WriteBuffer::STRAIGHT + 808);
     const std::string text = pattern(size);
     EXPECT_EQ(dos::write(h, text.data(), size).ax, size);
     EXPECT_EQ(dos::write(h, text.data(), 10).ax, 10);  // held

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/dos/dos.h"
+#include "pc/dos.h"
 #include "seqfilter/screen_helpers.h"
 #include "support/testutil.h"
 
@@ -300,7 +301,8 @@ TEST(SeqfilterUsage, FailedWriteIsReportedOnce) {
         const char* reason;  // 0: any DOS error text
     };
     const Fail cases[] = {
-        {"fails while filtering", 5000, "Insufficient disk space"},
+        // Each line leaves at least 8 bytes: more than the buffer holds.
+        {"fails while filtering", int(pc::dos::WriteBuffer::SIZE / 8), "Insufficient disk space"},
         {"fails at the end", 20, nullptr},
         {"nothing to write", 0, nullptr},
     };
