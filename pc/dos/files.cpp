@@ -33,7 +33,9 @@ namespace {
 
 constexpr u32 BUF_SIZE = WriteBuffer::SIZE;
 constexpr u32 STRAIGHT = WriteBuffer::STRAIGHT;
-// Room asked of the host for a disk file's buffer: this much ahead, else one buffer's worth.
+// Room asked of the host for a disk file's buffer: STRAIGHT at first, twice as much each
+// time after, up to RESERVE_AHEAD (a small file is never given much more than it uses);
+// where that much is not free, STRAIGHT.
 constexpr u32 RESERVE_AHEAD = 8 * BUF_SIZE;
 constexpr u8 FREE = 0xFF;  // a handle slot without a file
 constexpr u8 CRIT_WRITE_FAULT = 10;
@@ -56,6 +58,7 @@ struct OpenFile {
     u8 drive = DRIVE_C;
     Err lost = Err::None;    // bytes handed over were not written: kept for the close
     u32 room = 0;            // a disk file: bytes from the host position the host has promised
+    u32 asked = 0;           // the room asked for last, 0 for none since the position moved
     bool through = false;    // a disk file whose host cannot promise room: written straight
     std::int64_t mark = -1;  // file offset of the host's read mark, -1 for none
     HostFile hf;
@@ -119,6 +122,7 @@ void check_lane(OpenFile& f) {
 // The host position moved other than by a write: the room promised there is no use.
 void forget_room(OpenFile& f) {
     f.room = 0;
+    f.asked = 0;
     check_lane(f);
 }
 
@@ -126,9 +130,13 @@ void forget_room(OpenFile& f) {
 // 0 when none are (the file is then written straight).
 u32 promise(OpenFile& f) {
     if (f.through) return 0;
-    for (u32 want : {RESERVE_AHEAD, BUF_SIZE}) {
+    const u32 ahead = f.asked ? std::min(2 * f.asked, RESERVE_AHEAD) : STRAIGHT;
+    for (u32 want : {ahead, STRAIGHT}) {
         int e = hostfs().reserve(f.hf, want);
-        if (e == 0) return want;
+        if (e == 0) {
+            f.asked = want;
+            return want;
+        }
         if (!disk_full(e)) {
             f.through = true;  // the host cannot promise at all: it is not asked again
             return 0;
@@ -200,6 +208,7 @@ Result<u16> install(Kind kind, const HostFile& hf, bool can_read, bool can_write
     f.drive = drive;
     f.lost = Err::None;
     f.room = 0;
+    f.asked = 0;
     f.through = false;
     f.mark = -1;
     f.hf = hf;
@@ -511,6 +520,7 @@ void files_reset() {
         f.drive = DRIVE_C;
         f.lost = Err::None;
         f.room = 0;
+        f.asked = 0;
         f.through = false;
         f.mark = -1;
         f.hf = HostFile{};

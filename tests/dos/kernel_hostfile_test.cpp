@@ -1,6 +1,7 @@
 // The kernel over host objects other than plain files with room: a disk that fills up (a
 // fake behind the host-file seam), pipes and FIFOs, device names, the hidden and system bits.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include "dos/kernel_fixture.h"
 #include "pc/events.h"
@@ -67,6 +69,46 @@ TEST_F(HostFiles, AFullDiskKeepsWhatItHoldsAndReportsWhatItRefused) {
     EXPECT_TRUE(c.cf) << "a file that lost bytes fails its close";
     EXPECT_EQ(get("OUT.TXT"), taken);
     EXPECT_EQ(get("OUT.TXT").substr(0, 10000 * k), text.substr(0, 10000 * k));
+}
+
+// The room the kernel asks the host for grows with the file: a small file is promised
+// little, a long one ever bigger stretches up to a limit, and none past what was written is
+// left allocated after the close.
+struct Reserves : pc::host::HostCalls {
+    std::vector<off_t> asked;
+    int reserve(int fd, off_t offset, off_t length) override {
+        asked.push_back(length);
+        return HostCalls::reserve(fd, offset, length);
+    }
+};
+
+TEST_F(HostFiles, ARoomPromisedGrowsWithTheFile) {
+    Reserves r;
+    pc::host::set_host_calls(&r);
+    const u32 straight = dos::WriteBuffer::STRAIGHT;
+    u16 h = dos::create("SMALL.TXT", 0).ax;
+    for (int i = 0; i < 100; i++) ASSERT_EQ(dos::write(h, "0123456789", 10).ax, 10);
+    EXPECT_FALSE(dos::close(h).cf);
+    EXPECT_EQ(r.asked, std::vector<off_t>{off_t(straight)});
+    EXPECT_EQ(get("SMALL.TXT").size(), 1000u);
+
+    r.asked.clear();
+    h = dos::create("LONG.TXT", 0).ax;
+    const std::string text = pattern(100 * dos::WriteBuffer::SIZE);
+    for (size_t at = 0; at < text.size(); at += 1024)
+        ASSERT_EQ(dos::write(h, &text[at], 1024).ax, 1024);
+    EXPECT_FALSE(dos::close(h).cf);
+    EXPECT_TRUE(get("LONG.TXT") == text);
+    ASSERT_GE(r.asked.size(), 4u);
+    off_t most = 0;
+    for (size_t i = 0; i < r.asked.size(); i++) {
+        EXPECT_EQ(r.asked[i], i == 0 ? off_t(straight) : std::min(2 * r.asked[i - 1], most)) << i;
+        if (i == 0) most = 8 * off_t(dos::WriteBuffer::SIZE);
+    }
+    EXPECT_EQ(r.asked.back(), most) << "the stretches stop growing";
+    struct stat st;
+    ASSERT_EQ(::stat(host("LONG.TXT").c_str(), &st), 0);
+    EXPECT_LE(st.st_blocks * 512, st.st_size + 4096) << "the room left over is given back";
 }
 
 TEST_F(HostFiles, HeldBytesTheDiskNeverTakesFailTheClose) {
