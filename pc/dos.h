@@ -140,8 +140,8 @@ void flush_all();
 // disk file or a stream) is the lane: while its buffer has room, a write to it is a copy
 // into the buffer, inline at the caller. Every other write takes write_any().
 struct WriteBuffer {
-    // A quarter of a megabyte: a long output reaches a disk file in few host writes (each
-    // write to a file costs the host an update of its times as well as the copy).
+    // A quarter of a megabyte: a long output reaches a disk file in few host writes, which
+    // cost the host far more than the copies into the buffer.
     static constexpr u32 SIZE = 262144;
     // A write bigger than this goes to the host at once rather than into the buffer.
     static constexpr u32 STRAIGHT = 32768;
