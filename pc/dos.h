@@ -146,6 +146,9 @@ struct WriteBuffer {
     // A write bigger than this goes to the host at once rather than into the buffer.
     static constexpr u32 STRAIGHT = 32768;
     u32 len = 0;  // bytes waiting in bytes[]
+    // Bytes it may hold now, len or more: SIZE, or for a disk file no more than the host
+    // has promised room for.
+    u32 cap = SIZE;
     u8 bytes[SIZE];
 };
 // Stands for no lane: always full, so that any handle number falls through to write_any().
@@ -184,7 +187,7 @@ inline Res write(u16 handle, const void* buf, u16 count) {
     if (handle == g_lane.handle) {
         WriteBuffer& b = *g_lane.buf;
         // 1 to STRAIGHT bytes, in one comparison; a bigger write goes to the host.
-        if (u32(count) - 1 < WriteBuffer::STRAIGHT && count <= WriteBuffer::SIZE - b.len) {
+        if (u32(count) - 1 < WriteBuffer::STRAIGHT && count <= b.cap - b.len) {
             if (count == 1)
                 b.bytes[b.len] = *static_cast<const u8*>(buf);
             else

@@ -24,7 +24,7 @@
 
 namespace pc::dos {
 
-WriteBuffer g_full_buffer{WriteBuffer::SIZE, {}};
+WriteBuffer g_full_buffer{WriteBuffer::SIZE, WriteBuffer::SIZE, {}};
 WriteLane g_lane;
 
 namespace k {
@@ -92,9 +92,17 @@ Kind kind_of(const HostFile& hf) {
     }
 }
 
+// What the buffer may hold after the room promised changed: a disk file's no more than the
+// room (and never less than it holds, so that a write that does not fit asks for room
+// first), any other's all of it.
+void fit_cap(OpenFile& f) {
+    f.wb.cap = f.kind == Kind::Disk ? std::max(f.wb.len, std::min(BUF_SIZE, f.room)) : BUF_SIZE;
+}
+
 void probe(OpenFile& f, u16 h) {
     // A descriptor the host gave the process closed reads and writes nothing.
     f.kind = hostfs().adopt(f.hf, h) ? kind_of(f.hf) : Kind::Null;
+    fit_cap(f);
 }
 
 int free_handle() {
@@ -113,17 +121,11 @@ bool disk_full(int e) {
     return e == ENOSPC || e == EDQUOT || e == EFBIG;
 }
 
-// The lane of a disk file whose promised room no longer holds a full buffer goes: its next
-// write asks for room first.
-void check_lane(OpenFile& f) {
-    if (f.kind == Kind::Disk && f.room < BUF_SIZE && g_lane.buf == &f.wb) g_lane = WriteLane{};
-}
-
 // The host position moved other than by a write: the room promised there is no use.
 void forget_room(OpenFile& f) {
     f.room = 0;
     f.asked = 0;
-    check_lane(f);
+    fit_cap(f);
 }
 
 // Asks the host for room for the buffer of a disk file at its position: the bytes promised,
@@ -167,7 +169,7 @@ Io host_write(OpenFile& f, const u8* p, u32 n) {
         }
         break;
     }
-    check_lane(f);
+    fit_cap(f);
     return r;
 }
 
@@ -179,6 +181,7 @@ Io flush(OpenFile& f) {
     u32 left = f.wb.len - io.done;
     if (left && io.done) std::memmove(f.wb.bytes, f.wb.bytes + io.done, left);
     f.wb.len = left;
+    fit_cap(f);
     // Held bytes the host did not take: whatever it promised does not hold.
     if (left && f.kind == Kind::Disk) forget_room(f);
     return io;
@@ -213,6 +216,7 @@ Result<u16> install(Kind kind, const HostFile& hf, bool can_read, bool can_write
     f.mark = -1;
     f.hf = hf;
     f.wb.len = 0;
+    fit_cap(f);
     g_handles[h] = slot;
     return u16(h);
 }
@@ -399,7 +403,7 @@ Result<u16> write_straight(OpenFile& f, const u8* p, u16 n) {
 // A write to a disk file: into the buffer while the host has promised room for it, else
 // straight to the host. The count returned is what the disk has taken or been promised.
 Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
-    if (n > STRAIGHT || n > BUF_SIZE - f.wb.len || f.wb.len + n > f.room) {
+    if (n > STRAIGHT || n > f.wb.cap - f.wb.len) {
         Io io = flush(f);
         if (f.wb.len) {
             // The host broke its promise, or refuses the file: nothing more is taken.
@@ -408,12 +412,13 @@ Result<u16> write_disk(OpenFile& f, u16 h, const u8* p, u16 n) {
             return u16(0);
         }
         if (n <= STRAIGHT && f.room < BUF_SIZE) f.room = std::max(f.room, promise(f));
+        fit_cap(f);
     }
     // Too big to hold, or no room promised: the host tells what it takes.
-    if (n > STRAIGHT || n > f.room) return write_straight(f, p, n);
+    if (n > STRAIGHT || n > f.wb.cap - f.wb.len) return write_straight(f, p, n);
     std::memcpy(f.wb.bytes + f.wb.len, p, n);
     f.wb.len += n;
-    if (f.room >= BUF_SIZE) g_lane = WriteLane{h, &f.wb};
+    g_lane = WriteLane{h, &f.wb};
     return n;
 }
 
@@ -525,6 +530,7 @@ void files_reset() {
         f.mark = -1;
         f.hf = HostFile{};
         f.wb.len = 0;
+        fit_cap(f);
         g_handles[i] = i;
     }
     g_temp_serial = 0;

@@ -111,6 +111,49 @@ TEST_F(HostFiles, ARoomPromisedGrowsWithTheFile) {
     EXPECT_LE(st.st_blocks * 512, st.st_size + 4096) << "the room left over is given back";
 }
 
+// A disk that keeps its promises: room is given only where the disk has it, and a write
+// past the disk's end is refused. Every byte a write reports as taken then reaches the
+// file, whichever way it was written (held, on the byte-at-a-time path, or straight): no
+// more is held than the room promised.
+struct HonestDisk : pc::host::HostCalls {
+    off_t size = 0;
+    int reserve(int fd, off_t offset, off_t length) override {
+        if (offset + length > size) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return HostCalls::reserve(fd, offset, length);
+    }
+    ssize_t write(int fd, const void* buf, size_t n) override {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return HostCalls::write(fd, buf, n);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= size) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return HostCalls::write(fd, buf, std::min<size_t>(n, size_t(size - at)));
+    }
+};
+
+TEST_F(HostFiles, WhatAWriteTookReachesTheFileWhenTheDiskFills) {
+    HonestDisk d;
+    pc::host::set_host_calls(&d);
+    // Room for the first stretch, not for a second one.
+    d.size = off_t(dos::WriteBuffer::STRAIGHT) + 7000;
+    u16 h = dos::create("OUT.TXT", 0).ax;
+    const std::string text = pattern(size_t(d.size) + 10000);
+    std::string taken;
+    for (char c : text) {
+        dos::Res r = dos::write(h, &c, 1);
+        ASSERT_FALSE(r.cf);
+        if (r.ax) taken += c;
+    }
+    EXPECT_EQ(taken.size(), size_t(d.size));
+    EXPECT_TRUE(dos::close(h).cf) << "the bytes refused fail the close";
+    EXPECT_TRUE(get("OUT.TXT") == taken) << "and every byte taken is in the file";
+}
+
 TEST_F(HostFiles, HeldBytesTheDiskNeverTakesFailTheClose) {
     pc::host::set_host_calls(&disk);
     disk.room = 100;
