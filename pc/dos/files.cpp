@@ -169,7 +169,6 @@ Io host_write(OpenFile& f, const u8* p, u32 n) {
         }
         break;
     }
-    fit_cap(f);
     return r;
 }
 
@@ -395,6 +394,7 @@ Result<u16> do_read(u16 h, u8* p, u16 n) {
 // file's close.
 Result<u16> write_straight(OpenFile& f, const u8* p, u16 n) {
     Io io = host_write(f, p, n);
+    fit_cap(f);  // the room it used up
     if (io.done < n) f.lost = io.err != Err::None ? io.err : Err::WriteFault;
     if (io.err != Err::None && io.done == 0) return io.err;
     return u16(io.done);
